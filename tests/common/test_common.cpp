@@ -29,8 +29,8 @@ private slots:
     void volumeLimitsAndMuteMemory();
     void rateLimits_data();
     void rateLimits();
-    void savedSettingsAreTakenAsGiven_data();
-    void savedSettingsAreTakenAsGiven();
+    void savedSettingsAreLimited_data();
+    void savedSettingsAreLimited();
 };
 
 void CommonTest::privateTempDirectory() {
@@ -118,7 +118,7 @@ void CommonTest::rateLimits() {
     QCOMPARE(s.rate(), rate);
 }
 
-void CommonTest::savedSettingsAreTakenAsGiven_data() {
+void CommonTest::savedSettingsAreLimited_data() {
     QTest::addColumn<std::optional<double>>("volume");
     QTest::addColumn<std::optional<double>>("rate");
     QTest::addColumn<float>("expectedVolume");
@@ -128,16 +128,22 @@ void CommonTest::savedSettingsAreTakenAsGiven_data() {
                               << 1.0f;
     QTest::newRow("volume 0.005") << std::optional(0.005) << std::optional<double>() << 0.005f
                                   << 1.0f << 1.0f;
-    QTest::newRow("volume 0.3, rate 5") << std::optional(0.3) << std::optional(5.0) << 0.3f << 0.3f
-                                        << 5.0f;
+    QTest::newRow("volume 0.3, rate 2.5") << std::optional(0.3) << std::optional(2.5) << 0.3f
+                                          << 0.3f << 2.5f;
     QTest::newRow("nothing") << std::optional<double>() << std::optional<double>() << 1.0f << 1.0f
                              << 1.0f;
-    QTest::newRow("huge volume stays finite")
-        << std::optional(1e300) << std::optional<double>() << std::numeric_limits<float>::max()
-        << std::numeric_limits<float>::max() << 1.0f;
+    // As the commands limit them: volume 0..1, speed 0.25..3.
+    QTest::newRow("volume 5, rate 5") << std::optional(5.0) << std::optional(5.0) << 1.0f << 1.0f
+                                      << 3.0f;
+    QTest::newRow("volume -1, rate 0") << std::optional(-1.0) << std::optional(0.0) << 0.0f
+                                       << 1.0f << 0.25f;
+    QTest::newRow("rate -2") << std::optional<double>() << std::optional(-2.0) << 1.0f << 1.0f
+                             << 0.25f;
+    QTest::newRow("huge volume, tiny rate")
+        << std::optional(1e300) << std::optional(1e-300) << 1.0f << 1.0f << 0.25f;
 }
 
-void CommonTest::savedSettingsAreTakenAsGiven() {
+void CommonTest::savedSettingsAreLimited() {
     QFETCH(std::optional<double>, volume);
     QFETCH(std::optional<double>, rate);
     QFETCH(float, expectedVolume);
