@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ class CommonTest : public QObject {
 
 private slots:
     void privateTempDirectory();
+    void processFoldersAndLeftovers();
     void enginePercent_data();
     void enginePercent();
     void volumeLimitsAndMuteMemory();
@@ -63,6 +66,54 @@ void CommonTest::privateTempDirectory() {
     QFile file(base.path() + "/file");
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(privateTempDirectoryUnder(base.path(), "file").startsWith(base.path() + "/file-"));
+}
+
+// Each player writes into a folder of its own, locked while it runs; what a
+// player that no longer runs left behind is removed, a running player's folder
+// is not.
+void CommonTest::processFoldersAndLeftovers() {
+    QTemporaryDir shared;
+    auto makeFolder = [&](const QString& name, bool withLock) {
+        QDir(shared.path()).mkpath(name);
+        QFile sub(shared.path() + "/" + name + "/velmo-sub-1.srt");
+        QVERIFY(sub.open(QIODevice::WriteOnly));
+        if (withLock) {
+            QFile lock(shared.path() + "/" + name + "/.lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+    };
+    makeFolder("player-111", true);  // its player has gone: the lock is free
+    makeFolder("player-222", true);  // still running (locked below)
+    makeFolder("player-333", false); // half made or half removed
+    makeFolder("keep-me", false);    // not a player's
+    QFile loose(shared.path() + "/velmo-sub-77.srt"); // written straight in, long ago
+    QVERIFY(loose.open(QIODevice::WriteOnly));
+    loose.close();
+    const int running = ::open(QFile::encodeName(shared.path() + "/player-222/.lock").constData(),
+                               O_RDWR | O_CLOEXEC);
+    QVERIFY(running >= 0);
+    QCOMPARE(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+    const QString own = makeProcessTempDirectoryIn(shared.path());
+    QCOMPARE(own, shared.path() + QStringLiteral("/player-%1").arg(::getpid()));
+    QCOMPARE(makeProcessTempDirectoryIn(shared.path()), own); // one per process
+    QFile mine(own + "/velmo-sub-5.srt");
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.close();
+
+    removeLeftoverTempDirectoriesIn(shared.path());
+    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"keep-me", QStringLiteral("player-%1").arg(::getpid()), "player-222"}));
+    QVERIFY(QFileInfo::exists(own + "/velmo-sub-5.srt"));
+    QVERIFY(QFileInfo::exists(shared.path() + "/player-222/velmo-sub-1.srt"));
+
+    // Once the running one stops, the next sweep takes its folder too.
+    ::close(running);
+    removeLeftoverTempDirectoriesIn(shared.path());
+    QVERIFY(!QFileInfo::exists(shared.path() + "/player-222"));
+
+    removeProcessTempDirectory();
+    QVERIFY(!QFileInfo::exists(own));
 }
 
 void CommonTest::enginePercent_data() {
