@@ -102,8 +102,11 @@ void CommonTest::processFoldersAndLeftovers() {
     mine.close();
 
     removeLeftoverTempDirectoriesIn(shared.path());
-    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{"keep-me", QStringLiteral("player-%1").arg(::getpid()), "player-222"}));
+    QStringList expected{"keep-me", QStringLiteral("player-%1").arg(::getpid()), "player-222"};
+    expected.sort();
+    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                           QDir::Name),
+             expected);
     QVERIFY(QFileInfo::exists(own + "/velmo-sub-5.srt"));
     QVERIFY(QFileInfo::exists(shared.path() + "/player-222/velmo-sub-1.srt"));
 
