@@ -5,6 +5,7 @@
 #include "app/player_app.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv) {
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
         return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo Player"));
+    // Task switchers and docks find the desktop file, its name and icon, by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo-player"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmo-player.svg")));
     QApplication::setQuitOnLastWindowClosed(true);
 
     velmo::VelmoPlayerApp player(velmo::realEnvironment());
