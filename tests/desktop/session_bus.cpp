@@ -69,6 +69,8 @@ QDBusConnection SessionBus::connect(const QString& name) const {
 QProcessEnvironment SessionBus::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    // Clients print and read numbers the C way whatever the suite's locale.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return environment;
 }
 

@@ -23,7 +23,7 @@ public:
     QString address() const { return address_; }
     // A connection of the test process to the bus, under `name`.
     QDBusConnection connect(const QString& name) const;
-    // This environment with the bus as the session bus.
+    // This environment with the bus as the session bus, for clients (in the C locale).
     QProcessEnvironment environment() const;
 
 private:
