@@ -1,5 +1,6 @@
 #include "app/player_app.h"
 
+#include "common/temp_dir.h"
 #include "desktop/desktop_integration.h"
 #include "subtitles/font_lookup.h"
 #include "subtitles/panel.h"
@@ -65,6 +66,8 @@ StylePanelController* VelmoPlayerApp::stylePanel() const {
 }
 
 void VelmoPlayerApp::start() {
+    // Files of players that no longer run are of no use to anyone.
+    removeLeftoverTempDirectories();
     registerFontsIn(fontsFolder());
     window_ = std::make_unique<PlayerWindow>(env_.clock);
     connectParts();
@@ -251,7 +254,9 @@ void VelmoPlayerApp::finishAndExit() {
     subtitles_.setClosing();
     if (desktop_)
         desktop_->stop();
-    events_.closed(playback_.state().position, playback_.state().duration);
+    // Quitting closes the window too, but ends the process without "closed".
+    if (!quitting_)
+        events_.closed(playback_.state().position, playback_.state().duration);
     env_.schedule(this, delay::kCloseToExit, [this] {
         playback_.release();
         env_.terminate();
@@ -259,7 +264,12 @@ void VelmoPlayerApp::finishAndExit() {
 }
 
 void VelmoPlayerApp::quit() {
+    quitting_ = true;
     env_.terminate();
+}
+
+void VelmoPlayerApp::parentGone() {
+    closeWindow();
 }
 
 void VelmoPlayerApp::terminateNow() {
@@ -270,6 +280,8 @@ void VelmoPlayerApp::terminateNow() {
     if (window_)
         window_->stopTimers();
     playback_.release();
+    subtitles_.setClosing();
+    removeProcessTempDirectory();
 }
 
 } // namespace velmo
