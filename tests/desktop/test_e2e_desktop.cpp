@@ -162,6 +162,7 @@ private slots:
     void releasedAtTheEndAndOnError();
     void x11ScreenSaverHeldOffWhilePlaying();
     void mediaKeysOnTheWindow();
+    void windowKnownToTheDesktop();
     void withoutASessionBus();
     void turnedOffForAParentThatOwnsIt();
 
@@ -690,6 +691,39 @@ void DesktopTest::mediaKeysOnTheWindow() {
         QVERIFY2(after.last().object.value("paused") == QJsonValue(step.paused),
                  qPrintable(QStringLiteral("%1: %2").arg(step.key, player.describe())));
     }
+    closeAndExpectExit();
+}
+
+// Task switchers and docks group and label the window by its class and draw
+// its icon.
+void DesktopTest::windowKnownToTheDesktop() {
+    if (!onX11())
+        QSKIP("needs an X server: run under scripts/with-x");
+    PlayerProcess& player = startPlayer();
+    QString properties;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     QProcess search;
+                     search.start(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"),
+                                   QString::number(player.processId())});
+                     search.waitForFinished(10000);
+                     const QByteArray id = search.readAllStandardOutput().split('\n').value(0);
+                     if (id.trimmed().isEmpty())
+                         return false;
+                     QProcess xprop;
+                     xprop.start(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
+                                  QStringLiteral("WM_CLASS"), QStringLiteral("_NET_WM_ICON")});
+                     xprop.waitForFinished(10000);
+                     properties = QString::fromUtf8(xprop.readAllStandardOutput());
+                     return properties.contains(QLatin1String("Icon ("));
+                 },
+                 kStartMs),
+             qPrintable(properties.left(300)));
+    QVERIFY2(properties.contains(QLatin1String("WM_CLASS(STRING) = \"velmo-player\"")),
+             qPrintable(properties.left(300)));
     closeAndExpectExit();
 }
 
