@@ -278,6 +278,7 @@ private slots:
     void loadSettingsAreLimited();
     void switchingSubtitlesOnIsReported_data();
     void switchingSubtitlesOnIsReported();
+    void keyShowingAnEmbeddedTrackIsReported();
     void parentGoneEndsThePlayer_data();
     void parentGoneEndsThePlayer();
     void endOfInputAloneKeepsItOpen();
@@ -318,6 +319,20 @@ void ParentEndToEndTest::initTestCase() {
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
     QVERIFY(QFile::copy(media_.filePath("long.mp4"), media_.filePath("second.mp4")));
+    // The long clip with a subtitle track of its own, drawn by libvlc.
+    {
+        QFile srt(media_.filePath("embedded.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:01:30,000\nEingebettet\n");
+    }
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-v", "error", "-y", "-i", media_.filePath("long.mp4"), "-i",
+                  media_.filePath("embedded.srt"), "-map", "0", "-map", "1", "-c", "copy", "-c:s",
+                  "mov_text", "-metadata:s:s:0", "language=deu", media_.filePath("embedded.mp4")});
+    QVERIFY(ffmpeg.waitForFinished(120000));
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
     server_ = std::make_unique<HttpServer>(media_.path());
     // Bodies that are no SRT: handed to the engine through a file.
     server_->serve(QStringLiteral("/page1.srt"), 404, kPage1, "text/html");
@@ -489,6 +504,28 @@ void ParentEndToEndTest::switchingSubtitlesOnIsReported() {
     QVERIFY2(settings >= 0, "no \"settings\" after subtitles were switched on");
     QCOMPARE(player.events()[settings].object.value("subtitleEnabled"), QJsonValue(true));
     QCOMPARE(player.count(QStringLiteral("error")), qsizetype(0));
+    player.send(command("close"));
+    QVERIFY2(player.waitForExit(kExitMs), qPrintable(player.describe()));
+    QCOMPARE(player.exitCode(), 0);
+}
+
+// Subtitles off, no external track: the S key shows the media's own track,
+// and the parent learns that subtitles are on.
+void ParentEndToEndTest::keyShowingAnEmbeddedTrackIsReported() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X display (scripts/with-x)");
+    PlayerProcess& player = startPlayer();
+    player.send(load(QStringLiteral("/embedded.mp4"), {}, {{"subtitleEnabled", false}}));
+    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
+                            [](const Event& e) { return e.number("position") >= 1.5; }) >= 0,
+             qPrintable(player.describe()));
+    QCOMPARE(player.count(QStringLiteral("settings")), qsizetype(0));
+    QProcess key;
+    key.start(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "s"});
+    QVERIFY(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, kSoonMs));
+    const qsizetype settings = player.waitFor(QStringLiteral("settings"), kSoonMs);
+    QVERIFY2(settings >= 0, "no \"settings\" after the key showed the embedded track");
+    QCOMPARE(player.events()[settings].object.value("subtitleEnabled"), QJsonValue(true));
     player.send(command("close"));
     QVERIFY2(player.waitForExit(kExitMs), qPrintable(player.describe()));
     QCOMPARE(player.exitCode(), 0);
