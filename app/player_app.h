@@ -14,6 +14,7 @@
 #include "playback/playback.h"
 #include "protocol/channel.h"
 #include "protocol/events.h"
+#include "protocol/reports.h"
 #include "subtitles/subtitle_controller.h"
 
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace velmo {
 
@@ -36,8 +38,9 @@ public:
 
     // Start-up: the fonts, the window, the channel, the window to the front.
     void start();
-    // Closes the window, which ends the process after "closed".
-    void closeWindow();
+    // Closes the window, which ends the process after "closed" (which names
+    // the reason in protocol 2).
+    void closeWindow(CloseReason reason = CloseReason::Command);
     // Ends the process without "closed".
     void quit();
     // The last code to run: the player, then the engine, are released.
@@ -61,6 +64,14 @@ private:
     void connectParts();
     void load(const LoadRequest& request);
     void reportSettings();
+    SettingsReport settingsReport() const;
+    // Protocol 2's reports.
+    CommandTargets commandTargets();
+    TracksReport tracksReport();
+    void reportTracks();
+    void reportState();
+    void chooseAudioTrack(int id);
+    void setFullscreen(bool fullscreen);
     void showStylePanel(QWidget* anchor);
     void finishAndExit();
 
@@ -74,6 +85,9 @@ private:
     std::unique_ptr<PlayerWindow> window_;
     QPointer<StylePanelController> panel_;
     QTimer progressTimer_;
+    BufferingWatch buffering_;
+    StallWatch stall_;
+    std::optional<CloseReason> closeReason_;
     bool closing_ = false;
     bool terminated_ = false;
 };
