@@ -231,7 +231,7 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
 
 void WindowTest::timeLabelDigitsHaveOneWidth() {
     // With the player's own fonts registered, as the player does at start-up.
-    const QDir fonts(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../assets/Fonts"));
+    const QDir fonts(QStringLiteral(VELMO_FONTS_DIR));
     QVERIFY2(!registerFontsIn(fonts.path()).isEmpty(),
              "no fonts in assets/Fonts (scripts/fetch-assets fetches them)");
     Harness h;
