@@ -127,6 +127,10 @@ void VelmoPlayerApp::connectParts() {
         events_.error(message);
         channel_.noteFailure(message);
     });
+    connect(&playback_, &Playback::mediaStarted, this, [this] {
+        if (stall_.restart())
+            events_.resumed(playback_.state().position);
+    });
     connect(&playback_, &Playback::buffering, this, [this](int percent) {
         if (const auto change = buffering_.report(percent))
             events_.buffering(*change);

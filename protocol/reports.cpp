@@ -115,16 +115,23 @@ std::optional<StallWatch::Change> StallWatch::sample(double now, double position
         return std::exchange(stalled_, false) ? std::optional(Change::Resumed) : std::nullopt;
     }
     if (!has_ || position != lastPosition_) {
+        moved_ = moved_ || has_;
         has_ = true;
         lastPosition_ = position;
         lastMove_ = now;
         return std::exchange(stalled_, false) ? std::optional(Change::Resumed) : std::nullopt;
     }
-    if (!stalled_ && now - lastMove_ > kStallSeconds) {
+    if (moved_ && !stalled_ && now - lastMove_ > kStallSeconds) {
         stalled_ = true;
         return Change::Stalled;
     }
     return std::nullopt;
+}
+
+std::optional<StallWatch::Change> StallWatch::restart() {
+    has_ = false;
+    moved_ = false;
+    return std::exchange(stalled_, false) ? std::optional(Change::Resumed) : std::nullopt;
 }
 
 } // namespace velmo

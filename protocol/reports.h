@@ -119,15 +119,20 @@ private:
 // whether the media is meant to be playing; answers when a stall begins (the
 // position has not moved for more than kStallSeconds) and when it ends (the
 // position moves again, or playing stops: paused, ended, failed, replaced).
+// Until the clock of a start has moved once the engine is still filling its
+// first buffer (reported as "buffering"), which is no stall.
 class StallWatch {
 public:
     static constexpr double kStallSeconds = 1.0;
     enum class Change { Stalled, Resumed };
     std::optional<Change> sample(double now, double position, bool playing);
+    // A new start of a URL: its clock has not moved yet.
+    std::optional<Change> restart();
     bool stalled() const { return stalled_; }
 
 private:
     bool has_ = false;
+    bool moved_ = false;
     bool stalled_ = false;
     double lastPosition_ = 0;
     double lastMove_ = 0;

@@ -267,7 +267,16 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
         respond(socket, range.kind == ByteRange::Kind::Part ? 206 : 200, headers, body, !head);
         return false; // the rest never comes
     }
-    respond(socket, range.kind == ByteRange::Kind::Part ? 206 : 200, headers, body, !head);
+    const int status = range.kind == ByteRange::Kind::Part ? 206 : 200;
+    if (auto stall = stalls_.find(request.path); stall != stalls_.end() && !stall->done && !head &&
+                                                 first < stall->at && first + length > stall->at) {
+        stall->done = true;
+        const qint64 cut = stall->at - first;
+        respond(socket, status, headers, body.left(cut), true);
+        QTimer::singleShot(stall->ms, socket, [socket, rest = body.mid(cut)] { socket->write(rest); });
+        return keepAlive;
+    }
+    respond(socket, status, headers, body, !head);
     return keepAlive;
 }
 

@@ -56,6 +56,9 @@ public:
     // of its body before the connection ends; every later one is reset at once:
     // a connection that died for good.
     void dieAfter(const QString& path, qint64 bytes) { dying_.insert(path, {bytes, false}); }
+    // The first answer for `path` that holds byte `at` of the file stops there
+    // for `ms`, then sends the rest: a network that stalls mid-stream.
+    void stallAt(const QString& path, qint64 at, int ms) { stalls_.insert(path, {at, ms, false}); }
     // Requests for `path` are answered `ms` late, the connection closed after.
     void delayAnswers(const QString& path, int ms) { delayed_.insert(path, ms); }
     // How many unanswered connections for `path` the client has given up on.
@@ -87,6 +90,12 @@ private:
         bool died = false;
     };
     QHash<QString, Dying> dying_;
+    struct Stall {
+        qint64 at = 0;
+        int ms = 0;
+        bool done = false;
+    };
+    QHash<QString, Stall> stalls_;
     QHash<QString, int> delayed_;
     QList<Request> requests_;
     // Last, so destroyed first: its sockets still find the tables above when

@@ -8,12 +8,14 @@
 #include "sample_media.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using velmo::e2e::HttpServer;
@@ -81,6 +83,7 @@ private slots:
 
     void protocol1StreamIsUnchanged();
     void protocol2Session();
+    void stallIsReported();
 
 private:
     PlayerProcess& startPlayer();
@@ -288,6 +291,36 @@ void ProtocolEndToEndTest::protocol2Session() {
     QCOMPARE(last[1].object.value("reason"), QJsonValue("command"));
     // One reply per command that carried an id.
     QCOMPARE(player.count(QStringLiteral("reply")), 10);
+}
+
+// A server that stops sending halfway through the clip for a few seconds: the
+// clock stops while playing, which a protocol 2 parent hears of, and then goes on.
+void ProtocolEndToEndTest::stallIsReported() {
+    const QString longer = media_.filePath(QStringLiteral("longer.mp4"));
+    const QString streamed = media_.filePath(QStringLiteral("streamed.mp4"));
+    QString problem = velmo::e2e::generateClip(longer, 8);
+    if (problem.isEmpty())
+        problem = velmo::e2e::remuxWithIndexFirst(longer, streamed);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    server_->stallAt(QStringLiteral("/streamed.mp4"), QFileInfo(streamed).size() * 6 / 10, 5000);
+    PlayerProcess& player = startPlayer();
+    player.send(command("hello", {{"protocol", 2}}));
+    player.send(loadCommand(url(QStringLiteral("/streamed.mp4"))));
+    const qsizetype stalled = player.waitFor(QStringLiteral("stalled"), kStartMs + 5000);
+    QVERIFY2(stalled >= 0, qPrintable(player.describe()));
+    const qsizetype resumed = player.waitFor(QStringLiteral("resumed"), kStartMs, {}, stalled);
+    QVERIFY2(resumed >= 0, qPrintable(player.describe()));
+    const double at = player.events()[stalled].number("position");
+    QVERIFY2(at > 0.5 && at < 7, player.events()[stalled].line.constData());
+    QVERIFY(player.events()[resumed].number("position") >= at);
+    // No progress between the two moved the clock.
+    for (const Event& e : player.events(QStringLiteral("progress"), stalled).mid(0, 2))
+        QVERIFY2(std::abs(e.number("position") - at) < 0.3, e.line.constData());
+    // Playing goes on to the end; the window closes by itself.
+    const qsizetype closed = player.waitFor(QStringLiteral("closed"), kStartMs, {}, resumed);
+    QVERIFY2(closed >= 0, qPrintable(player.describe()));
+    QCOMPARE(player.events()[closed].object.value("reason"), QJsonValue("ended"));
+    QVERIFY(player.waitForExit(kExitMs));
 }
 
 QTEST_GUILESS_MAIN(ProtocolEndToEndTest)

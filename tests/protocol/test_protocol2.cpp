@@ -402,6 +402,21 @@ void Protocol2Test::stallIsAClockThatStopsWhilePlaying() {
     QCOMPARE(h.events("stalled").first().value("position"), QJsonValue(1.5));
     tick(1.5, 500);
     QCOMPARE(h.events("stalled").size(), 1); // once per stall
+    // Until the clock of a start has moved, the engine is still filling its
+    // first buffer: no stall.
+    h.load();
+    QCOMPARE(h.events("resumed").size(), 1); // the new start ends the stall
+    h.startPlaying();
+    for (int i = 0; i < 6; ++i)
+        tick(0, 500);
+    QCOMPARE(h.events("stalled").size(), 1);
+    h.clearEvents();
+    tick(1.0, 500);
+    tick(1.5, 500);
+    tick(1.5, 500);
+    tick(1.5, 500);
+    tick(1.5, 500);
+    QCOMPARE(h.events("stalled").size(), 1);
     tick(2.0, 500);
     QCOMPARE(h.events("resumed").size(), 1);
     QCOMPARE(h.events("resumed").first().value("position"), QJsonValue(2.0));
