@@ -8,6 +8,7 @@
 #include "subtitles/handover.h"
 #include "subtitles/overlay.h"
 #include "ui/menu_chip.h"
+#include "ui/velmo_slider.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,7 @@ private slots:
     void theLatestChoiceWins();
     void aDownloadDiesWithItsLoad();
     void fileForTheEngineEndsTheOverlay();
+    void cueFollowsTheKnobWhileDragging();
 };
 
 void SubtitleSelectionTest::externalTrackActivatesAndFollowsPosition() {
@@ -475,6 +477,33 @@ void SubtitleSelectionTest::fileForTheEngineEndsTheOverlay() {
     h.playAt(3);
     QVERIFY(!overlay(h)->cue());
     QCOMPARE(chip(h)->title(), text::kSubtitle());
+}
+
+// While the user holds the position slider the cue is the knob's, not that of
+// the engine's clock, which goes on reporting the old time until the seek lands.
+void SubtitleSelectionTest::cueFollowsTheKnobWhileDragging() {
+    Bodies network;
+    network.bodies["http://h/long.srt"] = "1\n00:00:00,000 --> 00:00:30,000\nearly\n\n"
+                                          "2\n00:00:30,000 --> 00:01:40,000\nlate\n";
+    Harness h([&network](PlayerEnvironment& env) { env.fetchSubtitle = network.fetch(); });
+    h.load({{"subtitles", QJsonArray{QJsonObject{{"url", "http://h/long.srt"}}}}});
+    h.startPlaying();
+    h.playAt(10, 100);
+    h.send(QByteArray(R"({"command":"setSubtitle","index":0})"));
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("early"));
+
+    VelmoSlider* slider = h.find<VelmoSlider>("positionSlider");
+    QVERIFY(slider && slider->isVisible());
+    const QPoint middle(slider->width() / 2, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, middle);
+    QVERIFY(slider->dragging());
+    QVERIFY2(slider->valueSeconds() > 35 && slider->valueSeconds() < 65,
+             qPrintable(QString::number(slider->valueSeconds())));
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("late"));
+    h.playAt(10.5, 100); // the engine's clock, before the seek has landed
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("late"));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, middle);
+    QVERIFY(!slider->dragging());
 }
 
 VELMO_TEST_MAIN(SubtitleSelectionTest)
