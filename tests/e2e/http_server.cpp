@@ -274,13 +274,18 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
         return false; // the rest never comes
     }
     const int status = range.kind == ByteRange::Kind::Part ? 206 : 200;
-    if (auto stall = stalls_.find(request.path); stall != stalls_.end() && !stall->done && !head &&
-                                                 first < stall->at && first + length > stall->at) {
-        stall->done = true;
-        const qint64 cut = stall->at - first;
-        respond(socket, status, headers, body.left(cut), true);
-        QTimer::singleShot(stall->ms, socket, [socket, rest = body.mid(cut)] { socket->write(rest); });
-        return keepAlive;
+    if (auto stall = stalls_.find(request.path);
+        stall != stalls_.end() && !head && first + length > stall->at) {
+        if (!stall->since.isValid())
+            stall->since.start();
+        const qint64 left = stall->ms - stall->since.elapsed();
+        if (left > 0) {
+            const qint64 cut = std::max<qint64>(0, stall->at - first);
+            respond(socket, status, headers, body.left(cut), true);
+            QTimer::singleShot(int(left), socket,
+                               [socket, rest = body.mid(cut)] { socket->write(rest); });
+            return keepAlive;
+        }
     }
     respond(socket, status, headers, body, !head);
     return keepAlive;
