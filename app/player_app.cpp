@@ -1,5 +1,6 @@
 #include "app/player_app.h"
 
+#include "common/temp_dir.h"
 #include "subtitles/font_lookup.h"
 #include "subtitles/panel.h"
 #include "ui/fonts.h"
@@ -63,6 +64,8 @@ StylePanelController* VelmoPlayerApp::stylePanel() const {
 }
 
 void VelmoPlayerApp::start() {
+    // Files of players that no longer run are of no use to anyone.
+    removeLeftoverTempDirectories();
     registerFontsIn(fontsFolder());
     window_ = std::make_unique<PlayerWindow>(env_.clock);
     connectParts();
@@ -309,9 +312,11 @@ void VelmoPlayerApp::finishAndExit() {
         window_->stopTimers();
     playback_.beginClosing();
     subtitles_.setClosing();
+    // Quitting closes the window too, but ends the process without "closed".
     // A close the program did not ask for came from the window manager.
-    events_.closed(playback_.state().position, playback_.state().duration,
-                   closeReason_.value_or(CloseReason::Window));
+    if (!quitting_)
+        events_.closed(playback_.state().position, playback_.state().duration,
+                       closeReason_.value_or(CloseReason::Window));
     env_.schedule(this, delay::kCloseToExit, [this] {
         playback_.release();
         env_.terminate();
@@ -319,7 +324,12 @@ void VelmoPlayerApp::finishAndExit() {
 }
 
 void VelmoPlayerApp::quit() {
+    quitting_ = true;
     env_.terminate();
+}
+
+void VelmoPlayerApp::parentGone() {
+    closeWindow(CloseReason::ParentGone);
 }
 
 void VelmoPlayerApp::terminateNow() {
@@ -330,6 +340,8 @@ void VelmoPlayerApp::terminateNow() {
     if (window_)
         window_->stopTimers();
     playback_.release();
+    subtitles_.setClosing();
+    removeProcessTempDirectory();
 }
 
 } // namespace velmo

@@ -41,9 +41,13 @@ public:
     // Closes the window, which ends the process after "closed" (which names
     // the reason in protocol 2).
     void closeWindow(CloseReason reason = CloseReason::Command);
-    // Ends the process without "closed".
+    // Ends the process without "closed" (the quit key and menu item).
     void quit();
-    // The last code to run: the player, then the engine, are released.
+    // Nobody reads the events any more (the parent closed its end or died):
+    // the player closes as for "close", with nothing more written.
+    void parentGone();
+    // The last code to run: the player, then the engine, are released, and
+    // this process's temporary files removed.
     void terminateNow();
     // What the progress timer does twice a second: a "progress" event, from
     // the first "load" on and never after "closed".
@@ -89,6 +93,7 @@ private:
     StallWatch stall_;
     std::optional<CloseReason> closeReason_;
     bool closing_ = false;
+    bool quitting_ = false;
     bool terminated_ = false;
 };
 
