@@ -26,6 +26,9 @@
 
 namespace velmo {
 
+namespace desktop {
+class DesktopIntegration;
+}
 class PlayerWindow;
 class StylePanelController;
 
@@ -66,6 +69,7 @@ private:
     class EngineSubtitlesOfPlayback;
 
     void connectParts();
+    void connectDesktop();
     void load(const LoadRequest& request);
     void reportSettings();
     SettingsReport settingsReport() const;
@@ -88,6 +92,8 @@ private:
     SubtitleController subtitles_;
     std::unique_ptr<PlayerWindow> window_;
     QPointer<StylePanelController> panel_;
+    // Null when the parent owns the desktop side.
+    std::unique_ptr<desktop::DesktopIntegration> desktop_;
     QTimer progressTimer_;
     BufferingWatch buffering_;
     StallWatch stall_;

@@ -50,6 +50,24 @@ QJsonObject command(const char* name, const QJsonObject& fields = {}) {
     return object;
 }
 
+// The whole screen as raw pixels (ImageMagick's import), empty when it fails.
+QByteArray screen() {
+    QProcess grab;
+    grab.start(QStringLiteral("import"),
+               {"-window", "root", "-depth", "8", "rgb:-"});
+    if (!grab.waitForStarted(5000))
+        return {};
+    QByteArray pixels;
+    QElapsedTimer clock;
+    clock.start();
+    while (grab.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QTest::qWait(20);
+        pixels += grab.readAllStandardOutput();
+    }
+    pixels += grab.readAllStandardOutput();
+    return grab.exitCode() == 0 ? pixels : QByteArray();
+}
+
 QString program() {
     return qEnvironmentVariable("VELMO_TEST_PLAYER", QStringLiteral(VELMO_PLAYER_BINARY));
 }
@@ -559,6 +577,19 @@ void ParentEndToEndTest::parentThatStopsReading() {
     QVERIFY2(QTest::qWaitFor([&] { return player.unread() > 4096 - 200; }, 60000),
              qPrintable(QStringLiteral("the pipe holds %1 bytes").arg(player.unread())));
     QTest::qWait(3000); // a writer that blocks is blocked by now
+    const bool underX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (underX) {
+        // The picture moves on (the window is painted), and a key is taken.
+        const QByteArray before = screen();
+        QTest::qWait(1500);
+        const QByteArray after = screen();
+        QVERIFY(!before.isEmpty());
+        QVERIFY2(before != after, "the picture froze while the parent was not reading");
+        QProcess key;
+        key.start(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "space"});
+        QVERIFY(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, kSoonMs));
+        QTest::qWait(1000); // taken before the commands below
+    }
     QVERIFY(player.send(command("setVolume", {{"volume", 0.3}})));
     const int asked = server_->requestCount(QStringLiteral("/second.mp4"));
     QVERIFY(player.send(load(QStringLiteral("/second.mp4"))));
@@ -571,7 +602,7 @@ void ParentEndToEndTest::parentThatStopsReading() {
     // Reading again: everything, in order.
     QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
                             [](const PipedPlayer::Line& l) {
-                                return l.number("volume") < 0.5 && playing(l);
+                                return l.number("volume") < 0.5 && l.number("position") >= 0.5;
                             },
                             before) >= 0,
              qPrintable(player.describe()));
@@ -590,6 +621,17 @@ void ParentEndToEndTest::parentThatStopsReading() {
         }
     }
     QVERIFY(settings > before);
+    if (underX) {
+        // The key paused playback before the volume command came: its report
+        // is queued ahead of the volume's.
+        qsizetype paused = -1;
+        for (qsizetype i = before; i < settings && paused < 0; ++i) {
+            if (lines[i].type() == QLatin1String("progress") &&
+                lines[i].object.value(QStringLiteral("paused")) == QJsonValue(true))
+                paused = i;
+        }
+        QVERIFY2(paused > before, "the space key did not pause while the parent was not reading");
+    }
     // Twice a second through the pause: the timer ran while nobody read.
     QVERIFY2(reports > 30, qPrintable(QStringLiteral("%1 reports").arg(reports)));
     QVERIFY(player.faults().isEmpty());
