@@ -202,7 +202,8 @@ void VelmoPlayerApp::connectDesktop() {
         window->raise();
         window->activateWindow();
     });
-    connect(controls, &desktop::MprisService::quitRequested, this, &VelmoPlayerApp::closeWindow);
+    connect(controls, &desktop::MprisService::quitRequested, this,
+            [this] { closeWindow(CloseReason::Desktop); });
 
     connect(&playback_, &Playback::stateChanged, desktop,
             &desktop::DesktopIntegration::showPlayback);

@@ -71,6 +71,8 @@ QString closeReasonName(CloseReason reason) {
         return QStringLiteral("key");
     case CloseReason::Ended:
         return QStringLiteral("ended");
+    case CloseReason::Desktop:
+        return QStringLiteral("desktop");
     case CloseReason::ParentGone:
         return QStringLiteral("parent-gone");
     }

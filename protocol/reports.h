@@ -60,6 +60,7 @@ enum class CloseReason {
     Window,     // the close button, the menu's close item, the window manager
     Key,        // Escape
     Ended,      // the media was played to its end
+    Desktop,    // the desktop's media controls asked to quit
     ParentGone, // the parent went away (its end of the channel hung up)
 };
 QString closeReasonName(CloseReason reason);

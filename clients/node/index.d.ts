@@ -67,7 +67,7 @@ export type ReplyErrorCode =
   /** Given by this client: the player was not running, or exited before it answered. */
   | 'not-running';
 
-export type CloseReason = 'command' | 'window' | 'key' | 'ended' | 'parent-gone';
+export type CloseReason = 'command' | 'window' | 'key' | 'ended' | 'desktop' | 'parent-gone';
 
 export interface TrackEntry {
   id: number;
