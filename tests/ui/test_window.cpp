@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <functional>
+
 using namespace velmo;
 using velmo::test::Harness;
 
@@ -210,12 +212,24 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
     QTest::mouseMove(native, QPoint(240, 230));
     QCOMPARE(shapeOver(root), Qt::ArrowCursor);
 
-    // So does every showing of the bars, here by pausing.
-    h.window().showControls();
-    h.window().hideControls();
-    QCOMPARE(shapeOver(root), hidden);
-    h.playback().togglePlay();
-    QVERIFY(!h.window().controlsHidden());
+    // Nothing else does. Keys, the engine and the program show the bars, but
+    // the pointer stays hidden until the mouse moves.
+    const QList<std::pair<const char*, std::function<void()>>> showers = {
+        {"up arrow", [&] { QTest::keyClick(root, Qt::Key_Up); }},
+        {"right arrow", [&] { QTest::keyClick(root, Qt::Key_Right); }},
+        {"pause by space", [&] { QTest::keyClick(root, Qt::Key_Space); }},
+        {"paused by the engine", [&] { h.event(EngineEvent::Paused); }},
+        {"showControls", [&] { h.window().showControls(); }},
+    };
+    for (const auto& [what, show] : showers) {
+        h.event(EngineEvent::Playing);
+        h.window().hideControls();
+        QCOMPARE(shapeOver(root), hidden);
+        show();
+        QVERIFY2(!h.window().controlsHidden(), what);
+        QVERIFY2(shapeOver(root) == hidden, what);
+    }
+    QTest::mouseMove(native, QPoint(300, 260));
     QCOMPARE(shapeOver(root), Qt::ArrowCursor);
 
     // Leaving fullscreen while the pointer is hidden brings it back.
@@ -231,7 +245,8 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
 
 void WindowTest::timeLabelDigitsHaveOneWidth() {
     // With the player's own fonts registered, as the player does at start-up.
-    const QDir fonts(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../assets/Fonts"));
+    // From the source tree: __FILE__ may be relative to a build folder.
+    const QDir fonts(QStringLiteral(VELMO_FONTS_DIR));
     QVERIFY2(!registerFontsIn(fonts.path()).isEmpty(),
              "no fonts in assets/Fonts (scripts/fetch-assets fetches them)");
     Harness h;
@@ -244,7 +259,8 @@ void WindowTest::timeLabelDigitsHaveOneWidth() {
         QVERIFY2(std::all_of(advances.begin(), advances.end(),
                              [&](double a) { return a == advances.first(); }),
                  qPrintable(QFontInfo(font).family()));
-        QCOMPARE(font.pointSizeF(), 11.5);
+        // 11.5 logical pixels, the point size Qt turns into them on this screen.
+        QCOMPARE(font.pointSizeF() * label->logicalDpiY() / 72.0, 11.5);
         QCOMPARE(font.weight(), QFont::Medium);
         // Clock texts up to ten hours fit the label on one line.
         for (const QString& clock : {QStringLiteral("59:59"), QStringLiteral("9:59:59")}) {
@@ -294,7 +310,7 @@ void WindowTest::labelsAndOverlays() {
     // A long Persian text: exactly the line limit, each line within the label,
     // the last one cut with an ellipsis, the beginning kept.
     QString text = QStringLiteral("آغاز");
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 200; ++i)
         text += QStringLiteral(" کلمه‌ای");
     label->setText(text);
     const QStringList lines = label->shownLines();
