@@ -117,6 +117,10 @@ void HttpServer::serve(const QString& path, int status, const QByteArray& body,
     canned_.insert(path, Canned{status, body, contentType});
 }
 
+void HttpServer::redirect(const QString& path, const QByteArray& location) {
+    canned_.insert(path, Canned{302, {}, "text/plain; charset=utf-8", location});
+}
+
 int HttpServer::requestCount(const QString& path) const {
     return int(std::count_if(requests_.cbegin(), requests_.cend(),
                              [&](const Request& r) { return r.path == path; }));
@@ -212,8 +216,10 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
     }
     const auto canned = canned_.constFind(request.path);
     if (canned != canned_.cend()) {
-        respond(socket, canned->status, {"Content-Type: " + canned->contentType, connection},
-                canned->body, !head);
+        QList<QByteArray> headers{"Content-Type: " + canned->contentType, connection};
+        if (!canned->location.isEmpty())
+            headers.append("Location: " + canned->location);
+        respond(socket, canned->status, headers, canned->body, !head);
         return keepAlive;
     }
     // Only files inside the root: "..", links out of it and folders are not found.

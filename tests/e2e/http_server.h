@@ -48,6 +48,8 @@ public:
     // Answers every request for `path` with this status and body instead of a file.
     void serve(const QString& path, int status, const QByteArray& body,
                const QByteArray& contentType = "text/plain; charset=utf-8");
+    // Answers every request for `path` with a redirect (302 Found) to `location`.
+    void redirect(const QString& path, const QByteArray& location);
     void silence(const QString& path) { silent_.insert(path); }
     // The file at `path` is served whole, as by a server without byte ranges: no
     // "Accept-Ranges", and a Range header is ignored.
@@ -73,6 +75,7 @@ private:
         int status = 200;
         QByteArray body;
         QByteArray contentType;
+        QByteArray location; // a redirect's target, else empty
     };
 
     QString root_;

@@ -212,6 +212,9 @@ void SubtitleEndToEndTest::initTestCase() {
     server_->serve(QStringLiteral("/missing.srt"), 404, kErrorPage, "text/html");
     server_->silence(QStringLiteral("/hang.srt"));
     QVERIFY(server_->listen());
+    // Two hops, the second one a relative address, as file hosts send them.
+    server_->redirect(QStringLiteral("/moved.srt"), server_->url(QStringLiteral("/moved-again.srt")).toEncoded());
+    server_->redirect(QStringLiteral("/moved-again.srt"), "/fa-utf8.srt");
 }
 
 void SubtitleEndToEndTest::init() {
@@ -300,6 +303,7 @@ void SubtitleEndToEndTest::trackWithCuesActivates_data() {
     QTest::newRow("UTF-8") << QStringLiteral("/fa-utf8.srt");
     QTest::newRow("UTF-8, byte-order mark, CR LF") << QStringLiteral("/fa-utf8-bom-crlf.srt");
     QTest::newRow("Windows-1256") << QStringLiteral("/fa-1256.srt");
+    QTest::newRow("behind two redirects") << QStringLiteral("/moved.srt");
 }
 
 // The first track is loaded by itself once playback runs; its activation is

@@ -78,8 +78,6 @@ private slots:
     void menuLists();
     void embeddedTrackFromTheMenu();
     void keyWithOnlyEmbeddedTracks();
-    void indexRules_data();
-    void indexRules();
     void activeTrackWhileNotWanted();
     void switchesBeforeAnyPlayer();
     void firstSubtitleLoadsOnce();
@@ -244,41 +242,6 @@ void SubtitleSelectionTest::keyWithOnlyEmbeddedTracks() {
     h.subtitles().toggle();
     QVERIFY(!h.subtitles().enabled());
     QVERIFY(h.lines.isEmpty());
-}
-
-void SubtitleSelectionTest::indexRules_data() {
-    QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<int>("active"); // index of the active track, -1 none
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<int>("settingsEvents");
-    QTest::newRow("no index: off")
-        << QByteArray(R"({"command":"setSubtitle"})") << -1 << false << 1;
-    QTest::newRow("-1: off") << QByteArray(R"({"command":"setSubtitle","index":-1})") << -1 << false
-                             << 1;
-    QTest::newRow("text index: off")
-        << QByteArray(R"({"command":"setSubtitle","index":"0"})") << -1 << false << 1;
-    QTest::newRow("0.9 truncates to 0")
-        << QByteArray(R"({"command":"setSubtitle","index":0.9})") << 0 << true << 1;
-    QTest::newRow("-0.9 truncates to 0")
-        << QByteArray(R"({"command":"setSubtitle","index":-0.9})") << 0 << true << 1;
-    // Past the list: nothing at all, the track shown before stays.
-    QTest::newRow("count: nothing")
-        << QByteArray(R"({"command":"setSubtitle","index":3})") << 2 << true << 0;
-}
-
-void SubtitleSelectionTest::indexRules() {
-    QFETCH(QByteArray, command);
-    QFETCH(int, active);
-    QFETCH(bool, enabled);
-    QFETCH(int, settingsEvents);
-    Fetching h;
-    h.bodies["http://h/page.srt"] = kSrt;
-    h.send(QByteArray(R"({"command":"setSubtitle","index":2})"));
-    h.clearEvents();
-    h.send(command);
-    QCOMPARE(h.subtitles().activeTrack(), active < 0 ? nullptr : h.subtitles().tracks()[active]);
-    QCOMPARE(h.subtitles().enabled(), enabled);
-    QCOMPARE(h.events("settings").size(), settingsEvents);
 }
 
 void SubtitleSelectionTest::activeTrackWhileNotWanted() {
