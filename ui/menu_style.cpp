@@ -2,6 +2,8 @@
 
 #include "ui/fonts.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -119,6 +121,33 @@ void styleMenu(QMenu* menu) {
     // The panel is painted whole by the style; no shadow or translucency that
     // a window manager without compositing would show as black.
     menu->setAttribute(Qt::WA_TranslucentBackground, false);
+}
+
+void styleDarkControls(QWidget* panel) {
+    const QPalette palette = darkPalette();
+    QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+    widgets.prepend(panel);
+    for (QWidget* widget : widgets) {
+        widget->setStyle(menuStyle());
+        // The labels keep their own text colours.
+        QPalette own = widget->palette();
+        own.setColor(QPalette::Window, palette.color(QPalette::Window));
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Button,
+                                         QPalette::ButtonText, QPalette::Text, QPalette::Highlight,
+                                         QPalette::HighlightedText, QPalette::Light,
+                                         QPalette::Midlight, QPalette::Mid, QPalette::Dark,
+                                         QPalette::Shadow})
+            own.setColor(role, palette.color(role));
+        widget->setPalette(own);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            // The list it pops up is a window of its own.
+            QAbstractItemView* list = combo->view();
+            list->setStyle(menuStyle());
+            list->setPalette(palette);
+            list->window()->setStyle(menuStyle());
+            list->window()->setPalette(palette);
+        }
+    }
 }
 
 void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,

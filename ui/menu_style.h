@@ -51,4 +51,9 @@ QString literalMenuText(const QString& title);
 // Gives `menu` the dark look, its font and the right-to-left layout.
 void styleMenu(QMenu* menu);
 
+// Gives `panel` and every control in it (a combo box's list included) the
+// bars' dark look: the menus' style and palette, so that no light box of the
+// desktop's style stands on the dark panel.
+void styleDarkControls(QWidget* panel);
+
 } // namespace velmo
