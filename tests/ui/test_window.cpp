@@ -678,6 +678,8 @@ void WindowTest::escapeGivesBackTheStateBeforeFullscreen() {
     QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
     QVERIFY(window.isVisible()); // Escape in fullscreen does not close
     QVERIFY(h.events("closed").isEmpty());
+}
+
 // The media keys act as Space does, except that pause and stop never start
 // playback.
 void WindowTest::mediaKeys_data() {
