@@ -71,6 +71,7 @@ void MediaSession::connectEvents() {
     connect(&events_, &PlayerEvents::buffering, this, [this](int percent) {
         state_.spinning = percent <= 99;
         emit changed();
+        emit buffering(percent);
     });
     connect(&events_, &PlayerEvents::playing, this, &MediaSession::onPlaying);
     connect(&events_, &PlayerEvents::paused, this, [this] {

@@ -358,7 +358,7 @@ void PlayerWindow::handleKey(QKeyEvent* event) {
         if (isFullScreen())
             setFullscreen(false);
         else
-            emit closeRequested();
+            emit closeKeyPressed();
         break;
     case KeyAction::None:
         break;
