@@ -100,14 +100,21 @@ SubtitleOverlayView* overlay(Harness& h) {
 }
 
 // The look the overlay is to have for the style in force.
-void checkOverlayFollowsSettings(Harness& h) {
-    const SubtitleStyle& style = h.subtitles().style();
-    const QFont expected = ResolveFont(style.font, style.size);
-    QCOMPARE(overlay(h)->font().family(), expected.family());
-    QCOMPARE(overlay(h)->font().pointSizeF(), style.size);
-    QCOMPARE(overlay(h)->textColor(), HexColor(style.color, Qt::white));
-    QCOMPARE(overlay(h)->boxColor(), HexColor(style.background, Qt::black));
-    QCOMPARE(overlay(h)->boxOpacity(), style.backgroundOpacity);
+// The look the overlay is to have, written out as values.
+struct OverlayLook {
+    QString family = QStringLiteral("Vazirmatn");
+    double size = 26;
+    QColor text = Qt::white;
+    QColor box = Qt::black;
+    double opacity = 0.55;
+};
+
+void checkOverlayLooks(Harness& h, const OverlayLook& look) {
+    QCOMPARE(QFontInfo(overlay(h)->font()).family(), look.family);
+    QCOMPARE(overlay(h)->font().pointSizeF(), look.size);
+    QCOMPARE(overlay(h)->textColor(), look.text);
+    QCOMPARE(overlay(h)->boxColor(), look.box);
+    QCOMPARE(overlay(h)->boxOpacity(), look.opacity);
 }
 
 // Something the overlay would never be given by the settings in these tests.
@@ -325,6 +332,7 @@ void StylePanelTest::eachEditStoresRedrawsAndReports() {
         std::function<void(Panel&)> act;
         const char* key;
         QJsonValue value;
+        OverlayLook look;
     };
     auto pickInDialog = [](Panel& h, ColorWell* well, const QColor& color) {
         well->click();
@@ -335,15 +343,15 @@ void StylePanelTest::eachEditStoresRedrawsAndReports() {
     };
     const QList<Edit> edits = {
         {"font", [](Panel& h) { QTest::keyClick(h.panel()->fontPopup, Qt::Key_Down); },
-         "subtitleFont", "Shabnam"},
+         "subtitleFont", "Shabnam", {.family = QStringLiteral("Shabnam")}},
         {"size", [](Panel& h) { QTest::keyClick(h.panel()->sizeSlider, Qt::Key_Right); },
-         "subtitleSize", 27.0},
+         "subtitleSize", 27.0, {.size = 27}},
         {"text colour", [&](Panel& h) { pickInDialog(h, h.panel()->textWell, QColor(255, 0, 0)); },
-         "subtitleColor", "#ff0000"},
+         "subtitleColor", "#ff0000", {.text = QColor(255, 0, 0)}},
         {"box colour", [&](Panel& h) { pickInDialog(h, h.panel()->boxWell, QColor(0, 0, 255)); },
-         "subtitleBackground", "#0000ff"},
+         "subtitleBackground", "#0000ff", {.box = QColor(0, 0, 255)}},
         {"opacity", [](Panel& h) { QTest::keyClick(h.panel()->opacitySlider, Qt::Key_Right); },
-         "subtitleBackgroundOpacity", 0.56},
+         "subtitleBackgroundOpacity", 0.56, {.opacity = 0.56}},
     };
     for (const Edit& edit : edits) {
         Panel h;
@@ -352,7 +360,7 @@ void StylePanelTest::eachEditStoresRedrawsAndReports() {
         const QList<QJsonObject> reports = h.events("settings");
         QVERIFY2(reports.size() == 1, edit.name);
         QVERIFY2(reports.first().value(edit.key) == edit.value, edit.name);
-        checkOverlayFollowsSettings(h);
+        checkOverlayLooks(h, edit.look);
         if (QTest::currentTestFailed())
             QFAIL(edit.name);
     }
@@ -397,7 +405,7 @@ void StylePanelTest::resetRestoresDefaults() {
     QCOMPARE(p->boxWell->color(), QColor(Qt::black));
     QCOMPARE(p->opacitySlider->valueF(), 0.55);
     QCOMPARE(p->opacityLabel->text(), QStringLiteral("55%"));
-    checkOverlayFollowsSettings(h);
+    checkOverlayLooks(h, OverlayLook{});
 }
 
 void StylePanelTest::colorDialogReportsWhilePicking_data() {
@@ -406,12 +414,14 @@ void StylePanelTest::colorDialogReportsWhilePicking_data() {
     QTest::addColumn<int>("picks");
     QTest::addColumn<QString>("stored"); // the field after the dialog
     QTest::addColumn<int>("reports");    // settings events in all
+    QTest::addColumn<QColor>("shown");   // the colour of the well and the overlay after it
     // The text colour starts as "#FFF" and the box as "#zzzzzz" (shown black):
     // cancelling must give back those very texts, not their colours written anew.
-    QTest::newRow("text, accepted") << true << true << 2 << "#00ff00" << 2;
-    QTest::newRow("text, cancelled") << true << false << 2 << "#FFF" << 3;
-    QTest::newRow("box, cancelled") << false << false << 1 << "#zzzzzz" << 2;
-    QTest::newRow("box, cancelled untouched") << false << false << 0 << "#zzzzzz" << 0;
+    QTest::newRow("text, accepted") << true << true << 2 << "#00ff00" << 2 << QColor(0, 255, 0);
+    QTest::newRow("text, cancelled") << true << false << 2 << "#FFF" << 3 << QColor(Qt::white);
+    QTest::newRow("box, cancelled") << false << false << 1 << "#zzzzzz" << 2 << QColor(Qt::black);
+    QTest::newRow("box, cancelled untouched")
+        << false << false << 0 << "#zzzzzz" << 0 << QColor(Qt::black);
 }
 
 void StylePanelTest::colorDialogReportsWhilePicking() {
@@ -420,6 +430,7 @@ void StylePanelTest::colorDialogReportsWhilePicking() {
     QFETCH(int, picks);
     QFETCH(QString, stored);
     QFETCH(int, reports);
+    QFETCH(QColor, shown);
     PanelAfter h({{"subtitleColor", "#FFF"}, {"subtitleBackground", "#zzzzzz"}});
     StylePanelController* p = h.panel();
     ColorWell* well = textWell ? p->textWell : p->boxWell;
@@ -459,8 +470,8 @@ void StylePanelTest::colorDialogReportsWhilePicking() {
     QCOMPARE(h.events("settings").size(), reports);
     if (reports > 0)
         QCOMPARE(h.lastEvent("settings").value(key).toString(), stored);
-    QCOMPARE(overlayColor(), HexColor(stored, textWell ? Qt::white : Qt::black));
-    QCOMPARE(well->color(), HexColor(stored, textWell ? Qt::white : Qt::black));
+    QCOMPARE(overlayColor(), shown);
+    QCOMPARE(well->color(), shown);
     QVERIFY(p->isVisible()); // back to the panel
 }
 
