@@ -343,6 +343,7 @@ void FaultsTest::mediaFaults() {
     if (haveScreen())
         QVERIFY2(QTest::qWaitFor([] { return brightInTheMiddle(screenshot()) <= 20; }, 3000),
                  "the busy indicator stayed after the stall");
+    closeAndExpectExit(stalled);
 
     // The reset: resumed from where it broke, played to its end, no error.
     // (The engine reports no length for this stream, so "ended" carries 0.)
@@ -354,6 +355,10 @@ void FaultsTest::mediaFaults() {
         furthest = std::max(furthest, e.number("position"));
     QVERIFY2(furthest > kGrainSeconds - 3, qPrintable(reset.describe()));
     QCOMPARE(reset.count("error"), 0);
+    // Played to its end, the window closes by itself.
+    QVERIFY2(reset.waitFor("closed", kSoonMs, {}, ended) >= 0, qPrintable(reset.describe()));
+    QVERIFY(reset.waitForExit(kExitMs));
+    QCOMPARE(reset.exitCode(), 0);
 
     for (Failing& f : failing) {
         PlayerProcess& player = *f.player;
@@ -380,8 +385,6 @@ void FaultsTest::mediaFaults() {
     }
     // The certificate was refused, not accepted: nothing was asked for in clear.
     QCOMPARE(tlsServer_->requestCount("/grain.mp4"), 0);
-    closeAndExpectExit(stalled);
-    closeAndExpectExit(reset);
 }
 
 // Subtitle servers that misbehave, one player each: each download fails within
