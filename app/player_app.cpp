@@ -1,5 +1,6 @@
 #include "app/player_app.h"
 
+#include "common/temp_dir.h"
 #include "subtitles/font_lookup.h"
 #include "subtitles/panel.h"
 #include "ui/fonts.h"
@@ -63,6 +64,8 @@ StylePanelController* VelmoPlayerApp::stylePanel() const {
 }
 
 void VelmoPlayerApp::start() {
+    // Files of players that no longer run are of no use to anyone.
+    removeLeftoverTempDirectories();
     registerFontsIn(fontsFolder());
     window_ = std::make_unique<PlayerWindow>(env_.clock);
     connectParts();
@@ -202,7 +205,9 @@ void VelmoPlayerApp::finishAndExit() {
         window_->stopTimers();
     playback_.beginClosing();
     subtitles_.setClosing();
-    events_.closed(playback_.state().position, playback_.state().duration);
+    // Quitting closes the window too, but ends the process without "closed".
+    if (!quitting_)
+        events_.closed(playback_.state().position, playback_.state().duration);
     env_.schedule(this, delay::kCloseToExit, [this] {
         playback_.release();
         env_.terminate();
@@ -210,7 +215,12 @@ void VelmoPlayerApp::finishAndExit() {
 }
 
 void VelmoPlayerApp::quit() {
+    quitting_ = true;
     env_.terminate();
+}
+
+void VelmoPlayerApp::parentGone() {
+    closeWindow();
 }
 
 void VelmoPlayerApp::terminateNow() {
@@ -221,6 +231,8 @@ void VelmoPlayerApp::terminateNow() {
     if (window_)
         window_->stopTimers();
     playback_.release();
+    subtitles_.setClosing();
+    removeProcessTempDirectory();
 }
 
 } // namespace velmo

@@ -38,9 +38,13 @@ public:
     void start();
     // Closes the window, which ends the process after "closed".
     void closeWindow();
-    // Ends the process without "closed".
+    // Ends the process without "closed" (the quit key and menu item).
     void quit();
-    // The last code to run: the player, then the engine, are released.
+    // Nobody reads the events any more (the parent closed its end or died):
+    // the player closes as for "close", with nothing more written.
+    void parentGone();
+    // The last code to run: the player, then the engine, are released, and
+    // this process's temporary files removed.
     void terminateNow();
     // What the progress timer does twice a second: a "progress" event, from
     // the first "load" on and never after "closed".
@@ -75,6 +79,7 @@ private:
     QPointer<StylePanelController> panel_;
     QTimer progressTimer_;
     bool closing_ = false;
+    bool quitting_ = false;
     bool terminated_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "common/lasting_state.h"
 
-#include "common/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +33,13 @@ float LastingState::setRate(double r) {
 }
 
 void LastingState::restoreSaved(std::optional<double> volume, std::optional<double> rate) {
+    // Limited as a command's would be: a stored 5 is no 500 % gain, a stored
+    // 0 no stopped clock.
     if (volume)
-        volume_ = toFloat(*volume);
+        volume_ = std::isnan(*volume) ? 1.0f : static_cast<float>(std::clamp(*volume, 0.0, 1.0));
     lastVolume_ = double(volume_) > kWorthRestoring ? volume_ : 1.0f;
     if (rate)
-        rate_ = toFloat(*rate);
+        setRate(*rate);
 }
 
 } // namespace velmo

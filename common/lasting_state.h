@@ -23,8 +23,8 @@ public:
     // A speed asked for: limited to 0.25..3.
     float setRate(double rate);
 
-    // The saved settings of a "load", taken as given; the unmute volume follows
-    // (1 when the volume is 0.01 or less).
+    // The saved settings of a "load", limited as above (volume 0..1, speed
+    // 0.25..3); the unmute volume follows (1 when the volume is 0.01 or less).
     void restoreSaved(std::optional<double> volume, std::optional<double> rate);
 
     // The first external track is loaded by itself once per process.

@@ -19,7 +19,9 @@ QString subtitleFileName(const QString& url) {
 }
 
 QString writeHandOverFile(const QString& url, const QByteArray& body) {
-    const QString folder = privateTempDirectory();
+    // This player's own folder: several players never share a file, and the
+    // folder goes when the player does.
+    const QString folder = processTempDirectory();
     const QString path =
         QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(subtitleFileName(url));
     QSaveFile file(path);

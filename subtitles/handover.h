@@ -1,7 +1,8 @@
 #pragma once
 
 // A subtitle file that gives no cue is handed to the engine, which may know
-// its format; it goes through a file in the player's private directory.
+// its format; it goes through a file in this player's own temporary folder,
+// removed when another choice replaces the track, and with the folder at exit.
 
 #include <QByteArray>
 #include <QString>

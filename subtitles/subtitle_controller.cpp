@@ -5,6 +5,7 @@
 #include "subtitles/handover.h"
 #include "subtitles/srt.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace velmo {
@@ -14,9 +15,12 @@ SubtitleController::SubtitleController(EngineSubtitles& engine, LastingState& la
     : QObject(parent), engine_(engine), lasting_(lasting), fetch_(std::move(fetch)),
       choice_(std::make_unique<QObject>()) {}
 
-SubtitleController::~SubtitleController() = default;
+SubtitleController::~SubtitleController() {
+    dropHandedFile();
+}
 
 void SubtitleController::applyPatch(const StylePatch& patch) {
+    const bool wasEnabled = enabled_;
     if (patch.enabled) {
         enabled_ = *patch.enabled;
         chosenSinceStart_ = true; // the parent decided whether subtitles show
@@ -24,6 +28,9 @@ void SubtitleController::applyPatch(const StylePatch& patch) {
     style_ = patched(style_, patch);
     emit styleChanged(style_);
     updateCue();
+    // The chip says what is drawn: an active track shows only while wanted.
+    if (enabled_ != wasEnabled)
+        rebuildMenu();
 }
 
 void SubtitleController::editStyle(const SubtitleStyle& style) {
@@ -60,6 +67,8 @@ void SubtitleController::setTracks(const QList<SubtitleTrack>& tracks) {
 }
 
 void SubtitleController::mediaStarted() {
+    // The new player was handed nothing.
+    dropHandedFile();
     chosenSinceStart_ = false;
     toReactivate_ = carried_ ? carried_ : active_;
     carried_.reset();
@@ -133,30 +142,50 @@ void SubtitleController::toggle() {
     const QList<EmbeddedTrack> embedded = engine_.embeddedTracks();
     if (embedded.isEmpty())
         return;
-    // Quietly: no toast and no report on this path.
+    // Quietly: no toast on this path; the parent still learns that
+    // subtitles are on.
     chosenSinceStart_ = true;
     newChoice();
     engine_.drawTrack(embedded.first().id);
     enabled_ = true;
+    emit settingsChanged();
     rebuildMenu();
 }
 
 QObject* SubtitleController::newChoice() {
+    // Whatever the engine was handed gives way to the new choice.
+    dropHandedFile();
     choice_ = std::make_unique<QObject>();
     return choice_.get();
 }
 
+void SubtitleController::dropHandedFile() {
+    if (!handedFile_.isEmpty())
+        QFile::remove(handedFile_);
+    handedFile_.clear();
+}
+
 void SubtitleController::loadTrack(const std::shared_ptr<SubtitleTrack>& track) {
     QObject* owner = newChoice();
+    const bool wasEnabled = enabled_;
     enabled_ = true;
     if (!track->cues.isEmpty()) {
         activate(track);
         return;
     }
+    // Wanted from now on, whatever the download brings: the parent is told
+    // now, the chip says so.
+    if (!wasEnabled) {
+        emit settingsChanged();
+        rebuildMenu();
+    }
     emit toast(text::kSubtitleFetching());
     const QUrl url(track->url, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        // Nothing that can be fetched: a failed download like any other.
+        emit toast(text::kSubtitleFetchFailed());
         return;
+    }
     fetch_(url, owner, [this, track](QByteArray body) { fetched(track, body); });
 }
 
@@ -181,6 +210,9 @@ void SubtitleController::handToEngine(const std::shared_ptr<SubtitleTrack>& trac
     // Not SRT (another format, an error page): the engine may know it. It then
     // draws this track, so the overlay stops drawing the one it drew.
     const QString path = writeHandOverFile(track->url, body);
+    if (path != handedFile_)
+        dropHandedFile();
+    handedFile_ = path;
     if (active_) {
         active_.reset();
         updateCue();
@@ -223,12 +255,12 @@ void SubtitleController::updateCue() {
 Menu SubtitleController::menu() {
     Menu menu;
     menu.entries.append(
-        {text::kSubtitleOff(), !active_ && !enabled_, false, [this] { disable(); }});
+        {text::kSubtitleOff(), !enabled_, false, [this] { disable(); }});
     if (!tracks_.isEmpty()) {
         menu.entries.append(MenuEntry::line());
         for (const auto& track : tracks_) {
             // Choosing the active track again shows its toast again.
-            menu.entries.append({track->name, track == active_, false,
+            menu.entries.append({track->name, track == active_ && enabled_, false,
                                  [this, weak = std::weak_ptr(track)] {
                                      if (auto chosen = weak.lock())
                                          chooseTrack(chosen);
@@ -245,7 +277,8 @@ Menu SubtitleController::menu() {
                                  [this, track] { chooseEmbedded(track); }});
         }
     }
-    if (active_)
+    // What is drawn: the active track only while subtitles are wanted.
+    if (active_ && enabled_)
         menu.chipTitle = text::kSubtitleTitle().arg(active_->name);
     else
         menu.chipTitle = enabled_ ? text::kSubtitle() : text::kSubtitleOffChip();

@@ -87,6 +87,8 @@ private:
     // A new choice: downloads asked for by earlier ones are abandoned.
     QObject* newChoice();
     void updateCue();
+    // Removes the file last handed to the engine, if any.
+    void dropHandedFile();
 
     EngineSubtitles& engine_;
     LastingState& lasting_;
@@ -106,6 +108,8 @@ private:
     double position_ = 0;
     std::shared_ptr<const SubtitleCue> cue_;
     bool closing_ = false;
+    // The file the engine was last handed, in this player's own folder.
+    QString handedFile_;
 };
 
 } // namespace velmo

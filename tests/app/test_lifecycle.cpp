@@ -18,6 +18,7 @@ private slots:
     void closeBeforeLoadReportsZero();
     void windowManagerCloseRunsTheSequence();
     void quitEndsWithoutClosed();
+    void parentGoneClosesAsClose();
     void progressOnlyBetweenLoadAndClosed();
     void progressKeepsKnownValues();
     void endThenClosedThenExit();
@@ -153,9 +154,29 @@ void LifecycleTest::quitEndsWithoutClosed() {
     h.load();
     h.app().quit();
     QCOMPARE(h.terminateCalls, 1);
+    // Quitting closes every window on the way out, as the toolkit does.
+    h.window().close();
     h.app().terminateNow();
     QVERIFY(h.player()->released);
     QVERIFY(h.events("closed").isEmpty());
+}
+
+// The parent closed its end of the pipe (or died): closed as by "close", the
+// engine released and the process ended, with nothing written that could not
+// be read anyway.
+void LifecycleTest::parentGoneClosesAsClose() {
+    Harness h;
+    h.load();
+    h.startPlaying();
+    h.app().parentGone();
+    QVERIFY(!h.window().isVisible());
+    h.advance(150);
+    QCOMPARE(h.terminateCalls, 1);
+    QVERIFY(h.player()->released);
+    // A second notice changes nothing.
+    h.app().parentGone();
+    h.advance(150);
+    QCOMPARE(h.terminateCalls, 1);
 }
 
 void LifecycleTest::fullscreenOnceAfterFirstSuccessfulLoad() {

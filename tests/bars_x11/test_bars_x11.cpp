@@ -364,9 +364,11 @@ void BarsX11Test::barsShadeTheMovingVideo() {
 }
 
 void BarsX11Test::barsGoAfterThreeSecondsWithoutActivity() {
-    nudgePointer();
+    // The stopwatch starts before the movement: the bars may go three seconds
+    // after it, and what is measured is never less than that.
     QElapsedTimer sinceActivity;
     sinceActivity.start();
+    nudgePointer();
     // Well inside the three seconds: still there.
     QTest::qWait(1500);
     {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +26,14 @@ class CommonTest : public QObject {
 
 private slots:
     void privateTempDirectory();
+    void processFoldersAndLeftovers();
     void enginePercent_data();
     void enginePercent();
     void volumeLimitsAndMuteMemory();
     void rateLimits_data();
     void rateLimits();
-    void savedSettingsAreTakenAsGiven_data();
-    void savedSettingsAreTakenAsGiven();
+    void savedSettingsAreLimited_data();
+    void savedSettingsAreLimited();
 };
 
 void CommonTest::privateTempDirectory() {
@@ -63,6 +66,57 @@ void CommonTest::privateTempDirectory() {
     QFile file(base.path() + "/file");
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(privateTempDirectoryUnder(base.path(), "file").startsWith(base.path() + "/file-"));
+}
+
+// Each player writes into a folder of its own, locked while it runs; what a
+// player that no longer runs left behind is removed, a running player's folder
+// is not.
+void CommonTest::processFoldersAndLeftovers() {
+    QTemporaryDir shared;
+    auto makeFolder = [&](const QString& name, bool withLock) {
+        QDir(shared.path()).mkpath(name);
+        QFile sub(shared.path() + "/" + name + "/velmo-sub-1.srt");
+        QVERIFY(sub.open(QIODevice::WriteOnly));
+        if (withLock) {
+            QFile lock(shared.path() + "/" + name + "/.lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+    };
+    makeFolder("player-111", true);  // its player has gone: the lock is free
+    makeFolder("player-222", true);  // still running (locked below)
+    makeFolder("player-333", false); // half made or half removed
+    makeFolder("keep-me", false);    // not a player's
+    QFile loose(shared.path() + "/velmo-sub-77.srt"); // written straight in, long ago
+    QVERIFY(loose.open(QIODevice::WriteOnly));
+    loose.close();
+    const int running = ::open(QFile::encodeName(shared.path() + "/player-222/.lock").constData(),
+                               O_RDWR | O_CLOEXEC);
+    QVERIFY(running >= 0);
+    QCOMPARE(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+    const QString own = makeProcessTempDirectoryIn(shared.path());
+    QCOMPARE(own, shared.path() + QStringLiteral("/player-%1").arg(::getpid()));
+    QCOMPARE(makeProcessTempDirectoryIn(shared.path()), own); // one per process
+    QFile mine(own + "/velmo-sub-5.srt");
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.close();
+
+    removeLeftoverTempDirectoriesIn(shared.path());
+    QStringList expected{"keep-me", QStringLiteral("player-%1").arg(::getpid()), "player-222"};
+    expected.sort();
+    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                           QDir::Name),
+             expected);
+    QVERIFY(QFileInfo::exists(own + "/velmo-sub-5.srt"));
+    QVERIFY(QFileInfo::exists(shared.path() + "/player-222/velmo-sub-1.srt"));
+
+    // Once the running one stops, the next sweep takes its folder too.
+    ::close(running);
+    removeLeftoverTempDirectoriesIn(shared.path());
+    QVERIFY(!QFileInfo::exists(shared.path() + "/player-222"));
+
+    removeProcessTempDirectory();
+    QVERIFY(!QFileInfo::exists(own));
 }
 
 void CommonTest::enginePercent_data() {
@@ -118,7 +172,7 @@ void CommonTest::rateLimits() {
     QCOMPARE(s.rate(), rate);
 }
 
-void CommonTest::savedSettingsAreTakenAsGiven_data() {
+void CommonTest::savedSettingsAreLimited_data() {
     QTest::addColumn<std::optional<double>>("volume");
     QTest::addColumn<std::optional<double>>("rate");
     QTest::addColumn<float>("expectedVolume");
@@ -128,16 +182,22 @@ void CommonTest::savedSettingsAreTakenAsGiven_data() {
                               << 1.0f;
     QTest::newRow("volume 0.005") << std::optional(0.005) << std::optional<double>() << 0.005f
                                   << 1.0f << 1.0f;
-    QTest::newRow("volume 0.3, rate 5") << std::optional(0.3) << std::optional(5.0) << 0.3f << 0.3f
-                                        << 5.0f;
+    QTest::newRow("volume 0.3, rate 2.5") << std::optional(0.3) << std::optional(2.5) << 0.3f
+                                          << 0.3f << 2.5f;
     QTest::newRow("nothing") << std::optional<double>() << std::optional<double>() << 1.0f << 1.0f
                              << 1.0f;
-    QTest::newRow("huge volume stays finite")
-        << std::optional(1e300) << std::optional<double>() << std::numeric_limits<float>::max()
-        << std::numeric_limits<float>::max() << 1.0f;
+    // As the commands limit them: volume 0..1, speed 0.25..3.
+    QTest::newRow("volume 5, rate 5") << std::optional(5.0) << std::optional(5.0) << 1.0f << 1.0f
+                                      << 3.0f;
+    QTest::newRow("volume -1, rate 0") << std::optional(-1.0) << std::optional(0.0) << 0.0f
+                                       << 1.0f << 0.25f;
+    QTest::newRow("rate -2") << std::optional<double>() << std::optional(-2.0) << 1.0f << 1.0f
+                             << 0.25f;
+    QTest::newRow("huge volume, tiny rate")
+        << std::optional(1e300) << std::optional(1e-300) << 1.0f << 1.0f << 0.25f;
 }
 
-void CommonTest::savedSettingsAreTakenAsGiven() {
+void CommonTest::savedSettingsAreLimited() {
     QFETCH(std::optional<double>, volume);
     QFETCH(std::optional<double>, rate);
     QFETCH(float, expectedVolume);

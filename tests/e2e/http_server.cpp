@@ -149,6 +149,10 @@ void HttpServer::serve(const QString& path, int status, const QByteArray& body,
     canned_.insert(path, Canned{status, body, contentType});
 }
 
+void HttpServer::redirect(const QString& path, const QByteArray& location) {
+    canned_.insert(path, Canned{302, {}, "text/plain; charset=utf-8", location});
+}
+
 int HttpServer::requestCount(const QString& path) const {
     return int(std::count_if(requests_.cbegin(), requests_.cend(),
                              [&](const Request& r) { return r.path == path; }));
@@ -297,17 +301,13 @@ HttpServer::After HttpServer::answer(QTcpSocket* socket, const Request& request,
                 true);
         return After::Close;
     }
-    if (const auto to = redirects_.constFind(request.path); to != redirects_.cend()) {
-        const QByteArray location = url(*to).toEncoded();
-        respond(socket, 302,
-                {"Location: " + location, "Content-Type: text/html; charset=utf-8", connection},
-                "<html><body><a href=\"" + location + "\">moved</a></body></html>\n", !head);
-        return done;
-    }
     const auto canned = canned_.constFind(request.path);
-    if (canned != canned_.cend())
-        return send(canned->status, {"Content-Type: " + canned->contentType, connection},
-                    canned->body, 0);
+    if (canned != canned_.cend()) {
+        QList<QByteArray> headers{"Content-Type: " + canned->contentType, connection};
+        if (!canned->location.isEmpty())
+            headers.append("Location: " + canned->location);
+        return send(canned->status, headers, canned->body, 0);
+    }
     // Only files inside the root: "..", links out of it and folders are not found.
     const QFileInfo file(QDir(root_).filePath(request.path.mid(1)));
     const QString canonical = file.canonicalFilePath();

@@ -57,6 +57,8 @@ public:
     // Answers every request for `path` with this status and body instead of a file.
     void serve(const QString& path, int status, const QByteArray& body,
                const QByteArray& contentType = "text/plain; charset=utf-8");
+    // Answers every request for `path` with a redirect (302 Found) to `location`.
+    void redirect(const QString& path, const QByteArray& location);
     void silence(const QString& path) { silent_.insert(path); }
     // The file at `path` is served whole, as by a server without byte ranges: no
     // "Accept-Ranges", and a Range header is ignored.
@@ -70,8 +72,6 @@ public:
     // How many unanswered connections for `path` the client has given up on.
     int hangUps(const QString& path) const { return hangUps_.value(path); }
 
-    // Requests for `path` are sent on to `to` with a 302 (and a small page).
-    void redirect(const QString& path, const QString& to) { redirects_.insert(path, to); }
     // When an answer for `path` first gets to byte `bytes` of the file, the
     // server stalls for `ms`: no answer for `path` sends anything past that
     // byte until then (one that begins past it sends nothing); then they go on.
@@ -146,6 +146,7 @@ private:
         int status = 200;
         QByteArray body;
         QByteArray contentType;
+        QByteArray location; // a redirect's target, else empty
     };
 
     QString root_;
@@ -161,7 +162,6 @@ private:
     };
     QHash<QString, Dying> dying_;
     QHash<QString, int> delayed_;
-    QHash<QString, QString> redirects_;
     QHash<QString, Pace> paced_;
     QHash<QString, qint64> rates_;
     QHash<QString, qint64> sent_;

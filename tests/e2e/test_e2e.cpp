@@ -208,18 +208,30 @@ void EndToEndTest::progressTwiceASecond() {
     player.send(loadCommand(url(QStringLiteral("/clip.mp4"))));
     QVERIFY2(waitForPlayback() >= 0, qPrintable(player.describe()));
 
-    // Counted over whole windows of wall time, with room for a loaded machine.
-    auto countOver = [&](int ms) {
-        const qsizetype before = player.count(QStringLiteral("progress"));
-        QTest::qWait(ms);
-        return player.count(QStringLiteral("progress")) - before;
+    // Measured on the events themselves: the time from one report to the
+    // eighth after it (as read here, so only the two ends carry the reader's
+    // delays) is eight half seconds.
+    const auto spanOfEight = [&player](qsizetype from) -> qint64 {
+        const qsizetype first = player.waitFor(QStringLiteral("progress"), kSoonMs, {}, from);
+        if (first < 0)
+            return -1;
+        qsizetype at = first;
+        for (int i = 0; i < 8; ++i) {
+            at = player.waitFor(QStringLiteral("progress"), kSoonMs, {}, at + 1);
+            if (at < 0)
+                return -1;
+        }
+        return player.events().at(at).at - player.events().at(first).at;
     };
-    const qsizetype playing = countOver(3000);
-    QVERIFY2(playing >= 4 && playing <= 9, qPrintable(QString::number(playing)));
+    const qint64 playing = spanOfEight(player.events().size());
+    QVERIFY2(playing >= 3200 && playing <= 5000, qPrintable(QString::number(playing)));
     player.send(command("pause"));
-    QVERIFY(player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(true)) >= 0);
-    const qsizetype paused = countOver(2000);
-    QVERIFY2(paused >= 2 && paused <= 7, qPrintable(QString::number(paused)));
+    const qsizetype pausedAt =
+        player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(true));
+    QVERIFY(pausedAt >= 0);
+    // Paused, the reports go on at the same pace (after the one the pause itself sent).
+    const qint64 paused = spanOfEight(pausedAt + 1);
+    QVERIFY2(paused >= 3200 && paused <= 5000, qPrintable(QString::number(paused)));
     closeAndExpectExit();
 }
 

@@ -201,8 +201,8 @@ void FaultsTest::initTestCase() {
     server_->throttle("/reset.ts", twiceTheRate);
     server_->resetAfter("/reset.ts", grainBytes_ * 4 / 10);
 
-    server_->redirect("/loop-a.srt", "/loop-b.srt");
-    server_->redirect("/loop-b.srt", "/loop-a.srt");
+    server_->redirect("/loop-a.srt", server_->url("/loop-b.srt").toEncoded());
+    server_->redirect("/loop-b.srt", server_->url("/loop-a.srt").toEncoded());
     // Over the size cap, and looking like a subtitle file all the way.
     QByteArray huge;
     const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nزیاد\n\n";

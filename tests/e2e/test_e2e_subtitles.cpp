@@ -178,7 +178,8 @@ private:
     QJsonObject loadWithTracks(const QStringList& paths, const QJsonObject& settingsObject);
     qsizetype waitForPlayback();
     void closeAndExpectExit();
-    // Files the player handed to the engine, in its private temporary folder.
+    // Files the player handed to the engine, in its own temporary folder.
+    QString engineFolder() const;
     QStringList engineFiles() const;
     // A screenshot once the magenta ink has stopped changing (the window has
     // gone fullscreen, toasts have faded); saved as `name`.png next to the test.
@@ -212,6 +213,9 @@ void SubtitleEndToEndTest::initTestCase() {
     server_->serve(QStringLiteral("/missing.srt"), 404, kErrorPage, "text/html");
     server_->silence(QStringLiteral("/hang.srt"));
     QVERIFY(server_->listen());
+    // Two hops, the second one a relative address, as file hosts send them.
+    server_->redirect(QStringLiteral("/moved.srt"), server_->url(QStringLiteral("/moved-again.srt")).toEncoded());
+    server_->redirect(QStringLiteral("/moved-again.srt"), "/fa-utf8.srt");
 }
 
 void SubtitleEndToEndTest::init() {
@@ -269,9 +273,13 @@ void SubtitleEndToEndTest::closeAndExpectExit() {
     QCOMPARE(player.exitCode(), 0);
 }
 
+QString SubtitleEndToEndTest::engineFolder() const {
+    // Each player has a folder of its own in the private one.
+    return runtime_->filePath(QStringLiteral("velmo/player-%1").arg(player_->processId()));
+}
+
 QStringList SubtitleEndToEndTest::engineFiles() const {
-    return QDir(runtime_->filePath(QStringLiteral("velmo")))
-        .entryList({QStringLiteral("velmo-sub-*")}, QDir::Files);
+    return QDir(engineFolder()).entryList({QStringLiteral("velmo-sub-*")}, QDir::Files);
 }
 
 Ink SubtitleEndToEndTest::settledInk(const QString& name) {
@@ -300,6 +308,7 @@ void SubtitleEndToEndTest::trackWithCuesActivates_data() {
     QTest::newRow("UTF-8") << QStringLiteral("/fa-utf8.srt");
     QTest::newRow("UTF-8, byte-order mark, CR LF") << QStringLiteral("/fa-utf8-bom-crlf.srt");
     QTest::newRow("Windows-1256") << QStringLiteral("/fa-1256.srt");
+    QTest::newRow("behind two redirects") << QStringLiteral("/moved.srt");
 }
 
 // The first track is loaded by itself once playback runs; its activation is
@@ -360,7 +369,7 @@ void SubtitleEndToEndTest::fileWithoutCuesGoesToTheEngine() {
     QVERIFY2(
         QRegularExpression(QStringLiteral("^velmo-sub--?[0-9]+\\.srt$")).match(name).hasMatch(),
         qPrintable(name));
-    const QString file = runtime_->filePath(QStringLiteral("velmo/") + name);
+    const QString file = engineFolder() + QLatin1Char('/') + name;
     auto contents = [&file] {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();

@@ -4,10 +4,12 @@
 
 #include "../support/harness.h"
 #include "../support/test_main.h"
+#include "engine/engine.h"
 #include "engine/engine_setup.h"
 #include "engine/player_events.h"
 #include "ui/fonts.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <memory>
@@ -22,6 +24,7 @@ private slots:
     void initTestCase();
     void engineIsMadeOnceWithItsOptions();
     void engineFolderSearch();
+    void libvlcTakesEveryOption();
     void fontFamilyOption_data();
     void fontFamilyOption();
     void eventsArriveInOrderOnTheGuiThread();
@@ -51,10 +54,33 @@ void EngineSetupTest::engineIsMadeOnceWithItsOptions() {
 }
 
 void EngineSetupTest::engineFolderSearch() {
-    QTemporaryDir first, second;
-    QCOMPARE(findEngineFolder({first.path(), second.path()}), first.path());
-    QCOMPARE(findEngineFolder({first.path() + "/missing", second.path()}), second.path());
-    QCOMPARE(findEngineFolder({first.path() + "/missing", QString()}), QString());
+    // The first candidate that holds a "plugins" folder; one without it, one
+    // whose "plugins" is a file, a missing one and an empty entry are passed over.
+    QTemporaryDir bare, withFile, engine, later;
+    QFile file(withFile.filePath("plugins"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(engine.path()).mkdir("plugins"));
+    QVERIFY(QDir(later.path()).mkdir("plugins"));
+    QCOMPARE(findEngineFolder({bare.path(), withFile.path(), QString(), bare.path() + "/missing",
+                               engine.path(), later.path()}),
+             engine.path());
+    QCOMPARE(findEngineFolder({bare.path(), withFile.path()}), QString());
+    QCOMPARE(findEngineFolder({}), QString());
+}
+
+// libvlc refuses to start on an option it does not know, so a misspelt or
+// retired option would leave the player without an engine.
+void EngineSetupTest::libvlcTakesEveryOption() {
+    const QByteArray saved = qgetenv("VLC_PLUGIN_PATH");
+    qunsetenv("VLC_PLUGIN_PATH"); // the system's own plug-ins
+    const auto restore = qScopeGuard([&saved] { qputenv("VLC_PLUGIN_PATH", saved); });
+    for (const QString& family : {QString(), QStringLiteral("Vazirmatn")})
+        QVERIFY2(createVlcEngine(engineArguments(family)) != nullptr,
+                 qPrintable(engineArguments(family).join(' ')));
+    // And the check itself can fail.
+    QVERIFY(createVlcEngine({QStringLiteral("--quiet"), QStringLiteral("--netwrk-caching=1")}) ==
+            nullptr);
 }
 
 void EngineSetupTest::fontFamilyOption_data() {

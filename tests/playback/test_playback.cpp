@@ -137,7 +137,12 @@ void PlaybackTest::savedSettingsReachTheEngine_data() {
     QTest::addColumn<float>("rate");
     QTest::newRow("volume 0.555, rate 1.5")
         << QJsonValue(QJsonObject{{"volume", 0.555}, {"rate", 1.5}}) << 0.555f << 1.5f;
-    QTest::newRow("rate 5 kept as given") << QJsonValue(QJsonObject{{"rate", 5}}) << 1.0f << 5.0f;
+    // Limited as the commands limit them.
+    QTest::newRow("rate 5 limited") << QJsonValue(QJsonObject{{"rate", 5}}) << 1.0f << 3.0f;
+    QTest::newRow("volume 5, rate 0 limited")
+        << QJsonValue(QJsonObject{{"volume", 5}, {"rate", 0}}) << 1.0f << 0.25f;
+    QTest::newRow("volume -1, rate -2 limited")
+        << QJsonValue(QJsonObject{{"volume", -1}, {"rate", -2}}) << 0.0f << 0.25f;
     QTest::newRow("volume as string") << QJsonValue(QJsonObject{{"volume", "0.3"}}) << 1.0f << 1.0f;
     QTest::newRow("settings a string") << QJsonValue("volume") << 1.0f << 1.0f;
 }

@@ -208,23 +208,29 @@ void ChannelTest::numbersNeverOverflow() {
     QCOMPARE(h.player()->calls.value(0), engineCall);
 }
 
+// The one table of the "index" rule of "setSubtitle": how the number is read
+// and what it chooses, what it reports and what stays when it chooses nothing.
 void ChannelTest::subtitleIndexIsTruncated_data() {
     QTest::addColumn<QByteArray>("index"); // the JSON text of "index", empty when missing
+    QTest::addColumn<int>("shownBefore");  // the track shown before the command, -1 none
     QTest::addColumn<int>("chosen");       // -1: subtitles off, -2: nothing happens
-    QTest::newRow("missing") << QByteArray() << -1;
-    QTest::newRow("minus one") << QByteArray("-1") << -1;
-    QTest::newRow("1.9") << QByteArray("1.9") << 1;
-    QTest::newRow("-0.5") << QByteArray("-0.5") << 0;
-    QTest::newRow("-0") << QByteArray("-0") << 0;
-    QTest::newRow("true") << QByteArray("true") << 1;
-    QTest::newRow("past the end") << QByteArray("2") << -2;
-    QTest::newRow("1e308") << QByteArray("1e308") << -2;
-    QTest::newRow("-1e308") << QByteArray("-1e308") << -1;
-    QTest::newRow("string") << QByteArray("\"1\"") << -1;
+    QTest::newRow("missing") << QByteArray() << -1 << -1;
+    QTest::newRow("minus one") << QByteArray("-1") << 1 << -1;
+    QTest::newRow("1.9") << QByteArray("1.9") << -1 << 1;
+    QTest::newRow("0.9") << QByteArray("0.9") << 1 << 0;
+    QTest::newRow("-0.5") << QByteArray("-0.5") << -1 << 0;
+    QTest::newRow("-0") << QByteArray("-0") << -1 << 0;
+    QTest::newRow("true") << QByteArray("true") << -1 << 1;
+    QTest::newRow("past the end") << QByteArray("2") << -1 << -2;
+    QTest::newRow("past the end, the track shown stays") << QByteArray("2") << 1 << -2;
+    QTest::newRow("1e308") << QByteArray("1e308") << 0 << -2;
+    QTest::newRow("-1e308") << QByteArray("-1e308") << -1 << -1;
+    QTest::newRow("string") << QByteArray("\"1\"") << 0 << -1;
 }
 
 void ChannelTest::subtitleIndexIsTruncated() {
     QFETCH(QByteArray, index);
+    QFETCH(int, shownBefore);
     QFETCH(int, chosen);
     Harness h;
     h.load({{"subtitles", QJsonArray{QJsonObject{{"url", "http://h/a.srt"}},
@@ -232,13 +238,21 @@ void ChannelTest::subtitleIndexIsTruncated() {
     // Tracks with cues activate at once, which shows which one was chosen.
     for (const auto& track : h.subtitles().tracks())
         track->cues.append({1, 2, QStringLiteral("x")});
+    if (shownBefore >= 0) {
+        h.send("{\"command\":\"setSubtitle\",\"index\":" + QByteArray::number(shownBefore) + "}");
+        QCOMPARE(h.subtitles().activeTrack(), h.subtitles().tracks().at(shownBefore));
+    }
     h.clearEvents();
     h.send("{\"command\":\"setSubtitle\"" +
            (index.isEmpty() ? QByteArray() : ",\"index\":" + index) + "}");
     if (chosen == -2) {
         QVERIFY(h.lines.isEmpty());
-        QVERIFY(!h.subtitles().activeTrack());
-    } else if (chosen == -1) {
+        QCOMPARE(h.subtitles().activeTrack(),
+                 shownBefore < 0 ? nullptr : h.subtitles().tracks().at(shownBefore));
+        return;
+    }
+    QCOMPARE(h.events("settings").size(), 1);
+    if (chosen == -1) {
         QCOMPARE(h.lastEvent("settings").value("subtitleEnabled").toBool(), false);
         QVERIFY(!h.subtitles().activeTrack());
     } else {

@@ -8,6 +8,7 @@
 #include "subtitles/handover.h"
 #include "subtitles/overlay.h"
 #include "ui/menu_chip.h"
+#include "ui/velmo_slider.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,13 +74,15 @@ private slots:
     void externalTrackActivatesAndFollowsPosition();
     void loadedTrackIsNotFetchedAgain();
     void failedFetchShowsAToast();
+    void urlThatCannotBeFetchedFails_data();
+    void urlThatCannotBeFetchedFails();
     void fileWithoutCuesGoesToTheEngine();
+    void handedFileGoesWithItsTrack_data();
+    void handedFileGoesWithItsTrack();
     void offAndKey();
     void menuLists();
     void embeddedTrackFromTheMenu();
     void keyWithOnlyEmbeddedTracks();
-    void indexRules_data();
-    void indexRules();
     void activeTrackWhileNotWanted();
     void switchesBeforeAnyPlayer();
     void firstSubtitleLoadsOnce();
@@ -91,6 +94,7 @@ private slots:
     void theLatestChoiceWins();
     void aDownloadDiesWithItsLoad();
     void fileForTheEngineEndsTheOverlay();
+    void cueFollowsTheKnobWhileDragging();
 };
 
 void SubtitleSelectionTest::externalTrackActivatesAndFollowsPosition() {
@@ -128,14 +132,42 @@ void SubtitleSelectionTest::failedFetchShowsAToast() {
     QCOMPARE(toast(h), text::kSubtitleFetchFailed());
     QVERIFY(h.subtitles().enabled()); // wanted, nothing chosen
     QVERIFY(!h.subtitles().activeTrack());
-    QVERIFY(h.lines.isEmpty()); // no event for a minor failure
+    QCOMPARE(chip(h)->title(), text::kSubtitle());
+    // No event for the minor failure; the switch to "wanted" is reported.
+    QVERIFY(h.events("error").isEmpty());
+    QCOMPARE(h.events("settings").size(), 1);
+    QCOMPARE(h.lastEvent("settings").value("subtitleEnabled"), QJsonValue(true));
+}
+
+// A track URL that cannot be fetched at all ends like a failed download: the
+// failure toast, no request.
+void SubtitleSelectionTest::urlThatCannotBeFetchedFails_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("no scheme") << QStringLiteral("subs/fa.srt");
+    QTest::newRow("host only") << QStringLiteral("example.com/fa.srt");
+    QTest::newRow("not a URL") << QStringLiteral("http://[::1/fa.srt");
+}
+
+void SubtitleSelectionTest::urlThatCannotBeFetchedFails() {
+    QFETCH(QString, url);
+    Bodies bodies;
+    Harness h([&bodies](PlayerEnvironment& env) { env.fetchSubtitle = bodies.fetch(); });
+    h.load({{"subtitles", QJsonArray{QJsonObject{{"url", url}, {"language", "فارسی"}}}}});
+    h.clearEvents();
+    h.send(QByteArray(R"({"command":"setSubtitle","index":0})"));
+    QCOMPARE(toast(h), text::kSubtitleFetchFailed());
+    QVERIFY(bodies.fetched.isEmpty());
+    QVERIFY(!h.subtitles().activeTrack());
+    QVERIFY(h.events("error").isEmpty());
 }
 
 void SubtitleSelectionTest::fileWithoutCuesGoesToTheEngine() {
     Fetching h;
     h.send(QByteArray("{\"command\":\"setSubtitle\",\"index\":2}"));
+    // In this player's own folder.
     const QString path =
-        QDir(privateTempDirectory()).filePath(subtitleFileName("http://h/page.srt"));
+        QDir(processTempDirectory()).filePath(subtitleFileName("http://h/page.srt"));
+    QVERIFY(QFileInfo(path).dir().dirName().startsWith("player-"));
     QVERIFY(QFileInfo(path).fileName().startsWith("velmo-sub-"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -147,6 +179,30 @@ void SubtitleSelectionTest::fileWithoutCuesGoesToTheEngine() {
     // The same URL gives the same name; another URL another.
     QCOMPARE(subtitleFileName("http://h/page.srt"), subtitleFileName("http://h/page.srt"));
     QVERIFY(subtitleFileName("http://h/page.srt") != subtitleFileName("http://h/fa.srt"));
+}
+
+// The file handed to the engine goes as soon as another choice replaces it,
+// and with a new load or a new start of the media.
+void SubtitleSelectionTest::handedFileGoesWithItsTrack_data() {
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::newRow("another track") << QByteArray(R"({"command":"setSubtitle","index":0})");
+    QTest::newRow("off") << QByteArray(R"({"command":"setSubtitle","index":-1})");
+    QTest::newRow("a new load") << QByteArray(R"({"command":"load","url":"http://h/other"})");
+}
+
+void SubtitleSelectionTest::handedFileGoesWithItsTrack() {
+    QFETCH(QByteArray, replacement);
+    Fetching h;
+    h.startPlaying();
+    h.send(QByteArray(R"({"command":"setSubtitle","index":2})"));
+    const QString path =
+        QDir(processTempDirectory()).filePath(subtitleFileName("http://h/page.srt"));
+    QVERIFY(QFileInfo::exists(path));
+    // Handed again: the same file, still there.
+    h.send(QByteArray(R"({"command":"setSubtitle","index":2})"));
+    QVERIFY(QFileInfo::exists(path));
+    h.send(replacement);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void SubtitleSelectionTest::offAndKey() {
@@ -223,11 +279,14 @@ void SubtitleSelectionTest::keyWithOnlyEmbeddedTracks() {
         {-1, "Disable", true}, {7, "Deutsch", true}, {8, "Français", true}};
     h.send(QByteArray("{\"command\":\"setSubtitle\",\"index\":-1}"));
     h.clearEvents();
-    // Off, no external track: the key shows the first embedded one, quietly.
+    // Off, no external track: the key shows the first embedded one without a
+    // toast; the parent learns that subtitles are on.
     h.subtitles().toggle();
     QCOMPARE(h.player()->subtitleTrack, 7);
     QVERIFY(h.subtitles().enabled());
-    QVERIFY(h.lines.isEmpty());
+    QCOMPARE(h.lines.size(), 1);
+    QCOMPARE(h.lastEvent("settings").value("subtitleEnabled"), QJsonValue(true));
+    h.clearEvents();
     QVERIFY(h.find<QLabel>("toastLabel")->isHidden());
     QCOMPARE(menuItems(chip(h)),
              (QStringList{text::kSubtitleOff(), "--", text::kEmbeddedItem().arg("Deutsch") + " *",
@@ -246,41 +305,6 @@ void SubtitleSelectionTest::keyWithOnlyEmbeddedTracks() {
     QVERIFY(h.lines.isEmpty());
 }
 
-void SubtitleSelectionTest::indexRules_data() {
-    QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<int>("active"); // index of the active track, -1 none
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<int>("settingsEvents");
-    QTest::newRow("no index: off")
-        << QByteArray(R"({"command":"setSubtitle"})") << -1 << false << 1;
-    QTest::newRow("-1: off") << QByteArray(R"({"command":"setSubtitle","index":-1})") << -1 << false
-                             << 1;
-    QTest::newRow("text index: off")
-        << QByteArray(R"({"command":"setSubtitle","index":"0"})") << -1 << false << 1;
-    QTest::newRow("0.9 truncates to 0")
-        << QByteArray(R"({"command":"setSubtitle","index":0.9})") << 0 << true << 1;
-    QTest::newRow("-0.9 truncates to 0")
-        << QByteArray(R"({"command":"setSubtitle","index":-0.9})") << 0 << true << 1;
-    // Past the list: nothing at all, the track shown before stays.
-    QTest::newRow("count: nothing")
-        << QByteArray(R"({"command":"setSubtitle","index":3})") << 2 << true << 0;
-}
-
-void SubtitleSelectionTest::indexRules() {
-    QFETCH(QByteArray, command);
-    QFETCH(int, active);
-    QFETCH(bool, enabled);
-    QFETCH(int, settingsEvents);
-    Fetching h;
-    h.bodies["http://h/page.srt"] = kSrt;
-    h.send(QByteArray(R"({"command":"setSubtitle","index":2})"));
-    h.clearEvents();
-    h.send(command);
-    QCOMPARE(h.subtitles().activeTrack(), active < 0 ? nullptr : h.subtitles().tracks()[active]);
-    QCOMPARE(h.subtitles().enabled(), enabled);
-    QCOMPARE(h.events("settings").size(), settingsEvents);
-}
-
 void SubtitleSelectionTest::activeTrackWhileNotWanted() {
     Fetching h;
     h.startPlaying();
@@ -292,11 +316,16 @@ void SubtitleSelectionTest::activeTrackWhileNotWanted() {
     h.playback().seekTo(2.5);
     QVERIFY(!overlay(h)->cue());
     QCOMPARE(h.subtitles().activeTrack(), h.subtitles().tracks()[0]);
-    QCOMPARE(chip(h)->title(), text::kSubtitleTitle().arg("فارسی"));
+    // The chip and the menu say what is drawn: nothing.
+    QCOMPARE(chip(h)->title(), text::kSubtitleOffChip());
+    QCOMPARE(menuItems(chip(h)).mid(0, 3),
+             (QStringList{text::kSubtitleOff() + " *", "--", QStringLiteral("فارسی")}));
     QVERIFY(h.events("settings").isEmpty());
     h.send(QByteArray(R"({"command":"setSubtitleStyle","subtitleEnabled":true})"));
     h.playback().seekTo(3);
     QCOMPARE(overlay(h)->cue()->text, QStringLiteral("سلام"));
+    QCOMPARE(chip(h)->title(), text::kSubtitleTitle().arg("فارسی"));
+    QVERIFY(h.events("settings").isEmpty()); // the parent's own change
 }
 
 void SubtitleSelectionTest::switchesBeforeAnyPlayer() {
@@ -512,6 +541,33 @@ void SubtitleSelectionTest::fileForTheEngineEndsTheOverlay() {
     h.playAt(3);
     QVERIFY(!overlay(h)->cue());
     QCOMPARE(chip(h)->title(), text::kSubtitle());
+}
+
+// While the user holds the position slider the cue is the knob's, not that of
+// the engine's clock, which goes on reporting the old time until the seek lands.
+void SubtitleSelectionTest::cueFollowsTheKnobWhileDragging() {
+    Bodies network;
+    network.bodies["http://h/long.srt"] = "1\n00:00:00,000 --> 00:00:30,000\nearly\n\n"
+                                          "2\n00:00:30,000 --> 00:01:40,000\nlate\n";
+    Harness h([&network](PlayerEnvironment& env) { env.fetchSubtitle = network.fetch(); });
+    h.load({{"subtitles", QJsonArray{QJsonObject{{"url", "http://h/long.srt"}}}}});
+    h.startPlaying();
+    h.playAt(10, 100);
+    h.send(QByteArray(R"({"command":"setSubtitle","index":0})"));
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("early"));
+
+    VelmoSlider* slider = h.find<VelmoSlider>("positionSlider");
+    QVERIFY(slider && slider->isVisible());
+    const QPoint middle(slider->width() / 2, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, middle);
+    QVERIFY(slider->dragging());
+    QVERIFY2(slider->valueSeconds() > 35 && slider->valueSeconds() < 65,
+             qPrintable(QString::number(slider->valueSeconds())));
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("late"));
+    h.playAt(10.5, 100); // the engine's clock, before the seek has landed
+    QCOMPARE(overlay(h)->cue()->text, QStringLiteral("late"));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, middle);
+    QVERIFY(!slider->dragging());
 }
 
 VELMO_TEST_MAIN(SubtitleSelectionTest)

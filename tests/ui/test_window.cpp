@@ -15,6 +15,7 @@
 #include "ui/video_view.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -231,7 +232,7 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
 
 void WindowTest::timeLabelDigitsHaveOneWidth() {
     // With the player's own fonts registered, as the player does at start-up.
-    const QDir fonts(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../assets/Fonts"));
+    const QDir fonts(QStringLiteral(VELMO_FONTS_DIR));
     QVERIFY2(!registerFontsIn(fonts.path()).isEmpty(),
              "no fonts in assets/Fonts (scripts/fetch-assets fetches them)");
     Harness h;
@@ -342,13 +343,24 @@ void WindowTest::fullscreenFollowsTheWindow() {
 
 void WindowTest::toastReplacesAndRestartsItsTime() {
     Harness h;
+    // Two seconds from the latest message, measured from the moment it was
+    // shown, however long the machine took to get here.
+    QElapsedTimer shown;
+    const auto checkFullTime = [&h, &shown] {
+        const int left = h.window().toast().remaining();
+        const qint64 since = shown.elapsed();
+        QVERIFY2(left <= 2000 && left >= 2000 - since - 2,
+                 qPrintable(QStringLiteral("%1 ms left %2 ms after showing").arg(left).arg(since)));
+    };
+    shown.start();
     h.window().showToast("first");
-    QVERIFY(h.window().toast().remaining() > 1900);
+    checkFullTime();
     QTest::qWait(300);
-    QVERIFY(h.window().toast().remaining() < 1800);
+    QVERIFY(h.window().toast().remaining() <= 1702);
+    shown.restart();
     h.window().showToast("second");
     QCOMPARE(labelNamed(h, "toastLabel")->text(), QStringLiteral("second"));
-    QVERIFY(h.window().toast().remaining() > 1900); // the two seconds start again
+    checkFullTime(); // the two seconds start again
 }
 
 void WindowTest::toastFadesThenHides() {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -179,8 +180,22 @@ void TestVideoPlayback::plays() {
     // libvlc 3): the view must not convert and repaint it each time.
     player->setPause(true);
     QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
-    QTest::qWait(300); // pictures already on their way
-    const quint64 pausedAt = view.paintedSequence();
+    // Pictures already on their way may still land: wait until none has for
+    // 400 ms (a view that repaints every repeat never gets there), then it
+    // stays still.
+    QElapsedTimer waiting;
+    waiting.start();
+    quint64 pausedAt = view.paintedSequence();
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 400) {
+        QVERIFY2(waiting.elapsed() < 10000, "the paused view keeps repainting");
+        QTest::qWait(20);
+        if (view.paintedSequence() != pausedAt) {
+            pausedAt = view.paintedSequence();
+            still.restart();
+        }
+    }
     QTest::qWait(700);
     QCOMPARE(view.paintedSequence(), pausedAt);
     player->stop();
