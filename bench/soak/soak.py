@@ -104,10 +104,10 @@ def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
-def make_media(folder, quick):
-    """A 1080p clip with temporal noise (decoding costs what real video costs),
-    a low-resolution copy of it as the second source, and for the long run a
-    playlist that repeats a 10 s segment for 32 minutes."""
+def make_media(folder, minutes):
+    """A 60 s 1080p clip with temporal noise (decoding costs what real video
+    costs), a low-resolution copy of it as the second source, and the clip
+    repeated for the continuous phase; returns the name of the long file."""
     folder.mkdir(parents=True, exist_ok=True)
     card = "testsrc2=size=1920x1080:rate=30"
     hi = folder / "hi.mp4"
@@ -121,18 +121,17 @@ def make_media(folder, quick):
         ffmpeg("-i", str(hi), "-vf", "scale=640:360", "-c:v", "libx264", "-preset", "ultrafast",
                "-g", "60", "-movflags", "+faststart", str(lo) + ".tmp.mp4")
         os.replace(str(lo) + ".tmp.mp4", lo)
-    segment = folder / "seg.ts"
-    if not segment.exists():
-        ffmpeg("-i", str(hi), "-t", "10", "-c", "copy", "-f", "mpegts", str(segment) + ".tmp")
-        os.replace(str(segment) + ".tmp", segment)
-    lines = ["#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-TARGETDURATION:10",
-             "#EXT-X-MEDIA-SEQUENCE:0", "#EXT-X-PLAYLIST-TYPE:VOD"]
-    for i in range(192):  # 32 minutes
-        if i:
-            lines.append("#EXT-X-DISCONTINUITY")
-        lines += ["#EXTINF:10.0,", "seg.ts"]
-    lines.append("#EXT-X-ENDLIST")
-    (folder / "long.m3u8").write_text("\n".join(lines) + "\n")
+    # The long run: the 1080p clip over and over in one file (copied, not
+    # encoded again), long enough for the continuous phase.
+    copies = int(minutes) + 2
+    long = folder / f"long-{copies}.mp4"
+    if not long.exists():
+        listing = folder / "long.txt"
+        listing.write_text("".join(f"file '{hi}'\n" for _ in range(copies)))
+        ffmpeg("-f", "concat", "-safe", "0", "-i", str(listing), "-c", "copy",
+               "-movflags", "+faststart", str(long) + ".tmp.mp4")
+        os.replace(str(long) + ".tmp.mp4", long)
+    return long.name
 
 
 # ---------------------------------------------------------------- the player
@@ -296,15 +295,13 @@ class Soak:
 
     # -- phases
     def continuous(self, minutes):
-        url = f"{self.base}/long.m3u8" if not self.args.quick else f"{self.base}/hi.mp4"
+        url = f"{self.base}/{self.long}"
         self.load(url)
         self.wait_playing(0.5, 60)
         self.take_sample("continuous")
         end = time.monotonic() + minutes * 60
         while time.monotonic() < end:
             time.sleep(0.5)
-            if self.args.quick:
-                self.keep_from_the_end()
             self.maybe_sample("continuous")
         self.take_sample("continuous")
 
@@ -404,11 +401,12 @@ def main():
 
     out = Path(args.out)
     media = ROOT / "build" / "bench" / "soak-media"
-    make_media(media, args.quick)
+    long = make_media(media, args.minutes)
     server, base = serve(media)
     out.mkdir(parents=True, exist_ok=True)
 
     soak = Soak(args, base, out)
+    soak.long = long
     error = None
     try:
         print(f"continuous playback for {args.minutes} min", flush=True)
