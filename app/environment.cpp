@@ -1,5 +1,7 @@
 #include "app/environment.h"
 
+#include "desktop/desktop_integration.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -30,6 +32,7 @@ PlayerEnvironment realEnvironment() {
         return steady.nsecsElapsed() / 1e9;
     };
     env.inputFd = 0;
+    env.desktopIntegration = desktop::integrationWanted();
     return env;
 }
 

@@ -31,10 +31,13 @@ struct PlayerEnvironment {
     std::function<double()> clock;
     // The commands' descriptor; -1 for none.
     int inputFd = 0;
+    // The desktop's media controls and the screen kept awake while playing.
+    bool desktopIntegration = false;
 };
 
 // Standard output, timers, libvlc next to the player or system-wide, the
-// event loop's end, the network, a monotonic clock, standard input.
+// event loop's end, the network, a monotonic clock, standard input, the
+// desktop unless VELMO_NO_DESKTOP_INTEGRATION says the parent owns it.
 PlayerEnvironment realEnvironment();
 
 } // namespace velmo

@@ -7,6 +7,7 @@
 #include "protocol/event_output.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <csignal>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo Player"));
+    // Task switchers and docks find the desktop file, its name and icon, by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo-player"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmo-player.svg")));
     QApplication::setQuitOnLastWindowClosed(true);
 
     // Events go out through a queue of their own, so that a parent that reads

@@ -1,6 +1,7 @@
 #include "app/player_app.h"
 
 #include "common/temp_dir.h"
+#include "desktop/desktop_integration.h"
 #include "subtitles/font_lookup.h"
 #include "subtitles/panel.h"
 #include "ui/fonts.h"
@@ -56,6 +57,7 @@ VelmoPlayerApp::VelmoPlayerApp(PlayerEnvironment environment, QObject* parent)
 VelmoPlayerApp::~VelmoPlayerApp() {
     // The player draws into the window's video view: it goes first.
     playback_.release();
+    desktop_.reset();
     window_.reset();
 }
 
@@ -69,6 +71,8 @@ void VelmoPlayerApp::start() {
     registerFontsIn(fontsFolder());
     window_ = std::make_unique<PlayerWindow>(env_.clock);
     connectParts();
+    if (env_.desktopIntegration)
+        connectDesktop();
     playback_.setVideoSink(window_->videoSink());
     window_->setRateMenu(playback_.rateMenu());
     window_->setSubtitleStyle(subtitles_.style());
@@ -144,9 +148,52 @@ void VelmoPlayerApp::connectParts() {
     connect(&progressTimer_, &QTimer::timeout, this, &VelmoPlayerApp::reportProgress);
 }
 
+// The desktop's media controls act as the viewer does with the keys, the
+// sliders and the speed menu; they show what the window shows.
+void VelmoPlayerApp::connectDesktop() {
+    desktop_ = std::make_unique<desktop::DesktopIntegration>();
+    desktop::DesktopIntegration* desktop = desktop_.get();
+    desktop::MprisService* controls = &desktop->mediaControls();
+    PlayerWindow* window = window_.get();
+    connect(controls, &desktop::MprisService::togglePlayRequested, &playback_,
+            &Playback::togglePlay);
+    connect(controls, &desktop::MprisService::skipRequested, this, [this](double seconds) {
+        playback_.skip(seconds);
+        window_->showControls();
+    });
+    connect(controls, &desktop::MprisService::seekRequested, this,
+            [this](double seconds) { playback_.seekTo(seconds); });
+    connect(controls, &desktop::MprisService::volumeRequested, this,
+            [this](double volume) { playback_.applyVolume(volume); });
+    connect(controls, &desktop::MprisService::rateRequested, this,
+            [this](double rate) { playback_.applyRate(rate); });
+    connect(controls, &desktop::MprisService::fullscreenRequested, window, [window](bool on) {
+        if (window->isFullScreen() != on)
+            window->toggleFullscreen();
+    });
+    connect(controls, &desktop::MprisService::raiseRequested, window, [window] {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+    });
+    connect(controls, &desktop::MprisService::quitRequested, this, &VelmoPlayerApp::closeWindow);
+
+    connect(&playback_, &Playback::stateChanged, desktop,
+            &desktop::DesktopIntegration::showPlayback);
+    const auto settings = [this] { desktop_->showSettings(playback_.volume(), playback_.rate()); };
+    connect(&playback_, &Playback::volumeChanged, desktop, settings);
+    connect(&playback_, &Playback::rateMenuChanged, desktop, settings);
+    connect(window, &PlayerWindow::fullscreenShown, desktop,
+            &desktop::DesktopIntegration::showFullscreen);
+    desktop->showSettings(playback_.volume(), playback_.rate());
+    desktop->start();
+}
+
 void VelmoPlayerApp::load(const LoadRequest& request) {
     // The title shows even when nothing can play.
     window_->setTitles(request.title, request.subtitle);
+    if (desktop_)
+        desktop_->mediaLoaded({request.title.value_or(QString()), request.subtitle});
     if (request.hasSettings) {
         playback_.restoreSettings(request.volume, request.rate);
         subtitles_.applyPatch(request.style);
@@ -205,6 +252,8 @@ void VelmoPlayerApp::finishAndExit() {
         window_->stopTimers();
     playback_.beginClosing();
     subtitles_.setClosing();
+    if (desktop_)
+        desktop_->stop();
     // Quitting closes the window too, but ends the process without "closed".
     if (!quitting_)
         events_.closed(playback_.state().position, playback_.state().duration);

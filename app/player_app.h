@@ -24,6 +24,9 @@
 
 namespace velmo {
 
+namespace desktop {
+class DesktopIntegration;
+}
 class PlayerWindow;
 class StylePanelController;
 
@@ -63,6 +66,7 @@ private:
     class EngineSubtitlesOfPlayback;
 
     void connectParts();
+    void connectDesktop();
     void load(const LoadRequest& request);
     void reportSettings();
     void showStylePanel(QWidget* anchor);
@@ -77,6 +81,8 @@ private:
     SubtitleController subtitles_;
     std::unique_ptr<PlayerWindow> window_;
     QPointer<StylePanelController> panel_;
+    // Null when the parent owns the desktop side.
+    std::unique_ptr<desktop::DesktopIntegration> desktop_;
     QTimer progressTimer_;
     bool closing_ = false;
     bool quitting_ = false;

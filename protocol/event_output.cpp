@@ -76,7 +76,8 @@ void EventOutput::write(const QByteArray& line) {
         std::lock_guard lock(state_->mutex);
         if (state_->gone || state_->stopping || !state_->writer.joinable())
             return;
-        state_->queue.push(line);
+        // A copy of its own: the writer thread never shares the caller's data.
+        state_->queue.push(QByteArray(line.constData(), line.size()));
     }
     state_->wake();
 }
@@ -110,9 +111,7 @@ void EventOutput::State::fail() {
     queue.clear();
     // Posted while the owner is known to exist; a posted call dies with it.
     if (owner != nullptr) {
-        EventOutput* target = owner;
-        QMetaObject::invokeMethod(
-            target, [target] { emit target->readerGone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(owner, "announceGone", Qt::QueuedConnection);
     }
 }
 

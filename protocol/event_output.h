@@ -47,6 +47,9 @@ signals:
     void readerGone();
 
 private:
+    // Called on the object's thread, posted by the writer.
+    Q_INVOKABLE void announceGone() { emit readerGone(); }
+
     // Shared with the writer thread, which may outlive this object when it is
     // stuck in a pipe nobody reads.
     struct State;

@@ -20,9 +20,22 @@ constexpr KeyBinding kBindings[] = {
     {9, Qt::Key_Escape, KeyAction::Escape},
 };
 
+// Media keys have no fixed position: the key they are decides. The play key
+// of most keyboards and headsets is their one play/pause key.
+constexpr KeyBinding kMediaBindings[] = {
+    {0, Qt::Key_MediaPlay, KeyAction::TogglePlay},
+    {0, Qt::Key_MediaTogglePlayPause, KeyAction::TogglePlay},
+    {0, Qt::Key_MediaPause, KeyAction::PauseOnly},
+    {0, Qt::Key_MediaStop, KeyAction::PauseOnly},
+};
+
 } // namespace
 
 KeyAction keyActionFor(quint32 nativeScanCode, int qtKey) {
+    for (const KeyBinding& binding : kMediaBindings) {
+        if (binding.qtKey == qtKey)
+            return binding.action;
+    }
     for (const KeyBinding& binding : kBindings) {
         if (nativeScanCode != 0 ? binding.scanCode == nativeScanCode : binding.qtKey == qtKey)
             return binding.action;

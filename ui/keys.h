@@ -3,7 +3,8 @@
 // The player's keyboard shortcuts. A key acts by its physical position, not by
 // the character it types, so that with a Persian (or any other) layout the keys
 // in the S, F and M positions still toggle subtitles, fullscreen and mute.
-// Modifiers are not looked at, and auto-repeat acts again.
+// Modifiers are not looked at, and auto-repeat acts again. The media keys
+// (play, pause, play/pause, stop) act by the key they are, wherever they sit.
 
 #include <QtGlobal>
 
@@ -14,6 +15,9 @@ namespace velmo {
 enum class KeyAction {
     None,
     TogglePlay,
+    // As TogglePlay while playing, nothing otherwise: a pause or stop key
+    // never starts playback.
+    PauseOnly,
     SkipBack,
     SkipForward,
     VolumeUp,

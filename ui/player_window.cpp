@@ -307,6 +307,10 @@ void PlayerWindow::handleKey(QKeyEvent* event) {
     case KeyAction::TogglePlay:
         emit togglePlayRequested();
         break;
+    case KeyAction::PauseOnly:
+        if (state_.started && !state_.paused && !state_.ended && state_.error.isEmpty())
+            emit togglePlayRequested();
+        break;
     case KeyAction::SkipBack:
         emit skipRequested(-BottomBar::kSkipSeconds);
         showControls();
@@ -381,6 +385,7 @@ void PlayerWindow::fullscreenChanged() {
     top_->showFullscreen(isFullScreen());
     showControls();
     layoutChildren();
+    emit fullscreenShown(isFullScreen());
 }
 
 void PlayerWindow::layoutChildren() {

@@ -96,6 +96,8 @@ signals:
     void quitRequested();
     // The window is closing, whoever closed it (the program or the window manager).
     void closing();
+    // The window went into fullscreen or out of it.
+    void fullscreenShown(bool fullscreen);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

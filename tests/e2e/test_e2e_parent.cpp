@@ -50,6 +50,24 @@ QJsonObject command(const char* name, const QJsonObject& fields = {}) {
     return object;
 }
 
+// The whole screen as raw pixels (ImageMagick's import), empty when it fails.
+QByteArray screen() {
+    QProcess grab;
+    grab.start(QStringLiteral("import"),
+               {"-window", "root", "-depth", "8", "rgb:-"});
+    if (!grab.waitForStarted(5000))
+        return {};
+    QByteArray pixels;
+    QElapsedTimer clock;
+    clock.start();
+    while (grab.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QTest::qWait(20);
+        pixels += grab.readAllStandardOutput();
+    }
+    pixels += grab.readAllStandardOutput();
+    return grab.exitCode() == 0 ? pixels : QByteArray();
+}
+
 QString program() {
     return qEnvironmentVariable("VELMO_TEST_PLAYER", QStringLiteral(VELMO_PLAYER_BINARY));
 }
@@ -260,6 +278,7 @@ private slots:
     void loadSettingsAreLimited();
     void switchingSubtitlesOnIsReported_data();
     void switchingSubtitlesOnIsReported();
+    void keyShowingAnEmbeddedTrackIsReported();
     void parentGoneEndsThePlayer_data();
     void parentGoneEndsThePlayer();
     void endOfInputAloneKeepsItOpen();
@@ -300,6 +319,20 @@ void ParentEndToEndTest::initTestCase() {
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
     QVERIFY(QFile::copy(media_.filePath("long.mp4"), media_.filePath("second.mp4")));
+    // The long clip with a subtitle track of its own, drawn by libvlc.
+    {
+        QFile srt(media_.filePath("embedded.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:01:30,000\nEingebettet\n");
+    }
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-v", "error", "-y", "-i", media_.filePath("long.mp4"), "-i",
+                  media_.filePath("embedded.srt"), "-map", "0", "-map", "1", "-c", "copy", "-c:s",
+                  "mov_text", "-metadata:s:s:0", "language=deu", media_.filePath("embedded.mp4")});
+    QVERIFY(ffmpeg.waitForFinished(120000));
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
     server_ = std::make_unique<HttpServer>(media_.path());
     // Bodies that are no SRT: handed to the engine through a file.
     server_->serve(QStringLiteral("/page1.srt"), 404, kPage1, "text/html");
@@ -476,6 +509,28 @@ void ParentEndToEndTest::switchingSubtitlesOnIsReported() {
     QCOMPARE(player.exitCode(), 0);
 }
 
+// Subtitles off, no external track: the S key shows the media's own track,
+// and the parent learns that subtitles are on.
+void ParentEndToEndTest::keyShowingAnEmbeddedTrackIsReported() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X display (scripts/with-x)");
+    PlayerProcess& player = startPlayer();
+    player.send(load(QStringLiteral("/embedded.mp4"), {}, {{"subtitleEnabled", false}}));
+    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
+                            [](const Event& e) { return e.number("position") >= 1.5; }) >= 0,
+             qPrintable(player.describe()));
+    QCOMPARE(player.count(QStringLiteral("settings")), qsizetype(0));
+    QProcess key;
+    key.start(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "s"});
+    QVERIFY(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, kSoonMs));
+    const qsizetype settings = player.waitFor(QStringLiteral("settings"), kSoonMs);
+    QVERIFY2(settings >= 0, "no \"settings\" after the key showed the embedded track");
+    QCOMPARE(player.events()[settings].object.value("subtitleEnabled"), QJsonValue(true));
+    player.send(command("close"));
+    QVERIFY2(player.waitForExit(kExitMs), qPrintable(player.describe()));
+    QCOMPARE(player.exitCode(), 0);
+}
+
 // The parent closes its end of the events pipe, or dies (both pipes close):
 // the player closes as for "close" and exits with status 0, whether or not
 // anything was being written, and whether or not a subtitle download had
@@ -559,6 +614,19 @@ void ParentEndToEndTest::parentThatStopsReading() {
     QVERIFY2(QTest::qWaitFor([&] { return player.unread() > 4096 - 200; }, 60000),
              qPrintable(QStringLiteral("the pipe holds %1 bytes").arg(player.unread())));
     QTest::qWait(3000); // a writer that blocks is blocked by now
+    const bool underX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (underX) {
+        // The picture moves on (the window is painted), and a key is taken.
+        const QByteArray before = screen();
+        QTest::qWait(1500);
+        const QByteArray after = screen();
+        QVERIFY(!before.isEmpty());
+        QVERIFY2(before != after, "the picture froze while the parent was not reading");
+        QProcess key;
+        key.start(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "space"});
+        QVERIFY(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, kSoonMs));
+        QTest::qWait(1000); // taken before the commands below
+    }
     QVERIFY(player.send(command("setVolume", {{"volume", 0.3}})));
     const int asked = server_->requestCount(QStringLiteral("/second.mp4"));
     QVERIFY(player.send(load(QStringLiteral("/second.mp4"))));
@@ -571,7 +639,7 @@ void ParentEndToEndTest::parentThatStopsReading() {
     // Reading again: everything, in order.
     QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
                             [](const PipedPlayer::Line& l) {
-                                return l.number("volume") < 0.5 && playing(l);
+                                return l.number("volume") < 0.5 && l.number("position") >= 0.5;
                             },
                             before) >= 0,
              qPrintable(player.describe()));
@@ -590,6 +658,17 @@ void ParentEndToEndTest::parentThatStopsReading() {
         }
     }
     QVERIFY(settings > before);
+    if (underX) {
+        // The key paused playback before the volume command came: its report
+        // is queued ahead of the volume's.
+        qsizetype paused = -1;
+        for (qsizetype i = before; i < settings && paused < 0; ++i) {
+            if (lines[i].type() == QLatin1String("progress") &&
+                lines[i].object.value(QStringLiteral("paused")) == QJsonValue(true))
+                paused = i;
+        }
+        QVERIFY2(paused > before, "the space key did not pause while the parent was not reading");
+    }
     // Twice a second through the pause: the timer ran while nobody read.
     QVERIFY2(reports > 30, qPrintable(QStringLiteral("%1 reports").arg(reports)));
     QVERIFY(player.faults().isEmpty());

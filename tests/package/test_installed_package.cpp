@@ -123,6 +123,11 @@ void InstalledPackageTest::playsToTheEnd() {
     const QString wmClass =
         desktop.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString();
     QVERIFY2(!wmClass.isEmpty(), qPrintable(desktopFile));
+    // A parent starts the player: menus do not offer it.
+    QCOMPARE(desktop.value(QStringLiteral("Desktop Entry/NoDisplay")).toString(),
+             QStringLiteral("true"));
+    QCOMPARE(desktop.value(QStringLiteral("Desktop Entry/Icon")).toString(),
+             QStringLiteral("velmo-player"));
     const QStringList classes = windowClasses(player.processId());
     QVERIFY2(classes.contains(wmClass), qPrintable(classes.join(u' ')));
 

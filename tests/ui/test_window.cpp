@@ -14,6 +14,8 @@
 #include "ui/toast.h"
 #include "ui/video_view.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -82,6 +84,8 @@ private slots:
     void menuShortcuts();
     void keys_data();
     void keys();
+    void mediaKeys_data();
+    void mediaKeys();
 };
 
 void WindowTest::barsHide_data() {
@@ -429,6 +433,44 @@ void WindowTest::keys() {
     h.player()->calls.clear();
     QTest::keyClick(h.find<QWidget>("rootView"), Qt::Key(key), Qt::NoModifier);
     QCOMPARE(h.player()->calls.value(0), effect);
+}
+
+// The media keys act as Space does, except that pause and stop never start
+// playback.
+void WindowTest::mediaKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pausedBefore");
+    QTest::addColumn<QStringList>("effect");
+    QTest::newRow("play, playing") << int(Qt::Key_MediaPlay) << false << QStringList{"pause 1"};
+    QTest::newRow("play, paused") << int(Qt::Key_MediaPlay) << true << QStringList{"pause 0"};
+    QTest::newRow("play/pause, playing")
+        << int(Qt::Key_MediaTogglePlayPause) << false << QStringList{"pause 1"};
+    QTest::newRow("play/pause, paused")
+        << int(Qt::Key_MediaTogglePlayPause) << true << QStringList{"pause 0"};
+    QTest::newRow("pause, playing") << int(Qt::Key_MediaPause) << false << QStringList{"pause 1"};
+    QTest::newRow("pause, paused") << int(Qt::Key_MediaPause) << true << QStringList{};
+    QTest::newRow("stop, playing") << int(Qt::Key_MediaStop) << false << QStringList{"pause 1"};
+    QTest::newRow("stop, paused") << int(Qt::Key_MediaStop) << true << QStringList{};
+}
+
+void WindowTest::mediaKeys() {
+    QFETCH(int, key);
+    QFETCH(bool, pausedBefore);
+    QFETCH(QStringList, effect);
+    Harness h;
+    h.load();
+    h.startPlaying();
+    h.playAt(50, 100);
+    if (pausedBefore)
+        h.send(QByteArray(R"({"command":"pause"})"));
+    h.player()->calls.clear();
+    const qsizetype progressBefore = h.events("progress").size();
+    // Media keys have no text, which QTest::keyClick insists on.
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(h.find<QWidget>("rootView"), &press);
+    QCOMPARE(h.player()->calls, effect);
+    // A pause or resume by key is reported at once, as Space's is.
+    QCOMPARE(h.events("progress").size(), progressBefore + effect.size());
 }
 
 VELMO_TEST_MAIN(WindowTest)
