@@ -45,6 +45,19 @@ Events (the key "type"):
   error     message; when playback cannot start or fails
   closed    position, duration; the last line before the exit
 
+Protocol 2, for a parent that first writes {"command":"hello","protocol":2}
+(answered by hello: protocol, version, commands, events). Then every command
+may carry an "id", answered once by reply (id, ok; else error and detail); error
+adds a code and closed a reason, and there are more commands and events:
+  setAudioTrack     track (an id of the audio list of tracks)
+  setQuality        index (a place in the load's sources)
+  setFullscreen     fullscreen (boolean)
+  getState          answered by state
+  tracks            audio, subtitles, qualities: when a list or its choice changes
+  buffering         stage (start, percent, end), percent
+  stalled, resumed  position; the clock stopped for over a second while playing
+  state             what a parent needs to redraw
+
 Example:
   printf '%s\n' '{"command":"load","url":"file:///path/to/movie.mp4"}' | velmo-player
 

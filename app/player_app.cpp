@@ -95,7 +95,12 @@ void VelmoPlayerApp::connectParts() {
     connect(&channel_, &Channel::rateRequested, &playback_, &Playback::applyRate);
     connect(&channel_, &Channel::subtitleRequested, &subtitles_, &SubtitleController::applyIndex);
     connect(&channel_, &Channel::styleRequested, &subtitles_, &SubtitleController::applyPatch);
-    connect(&channel_, &Channel::closeRequested, this, &VelmoPlayerApp::closeWindow);
+    connect(&channel_, &Channel::closeRequested, this,
+            [this] { closeWindow(CloseReason::Command); });
+    connect(&channel_, &Channel::audioTrackRequested, this, &VelmoPlayerApp::chooseAudioTrack);
+    connect(&channel_, &Channel::qualityRequested, &playback_, &Playback::chooseQuality);
+    connect(&channel_, &Channel::fullscreenRequested, this, &VelmoPlayerApp::setFullscreen);
+    connect(&channel_, &Channel::stateRequested, this, &VelmoPlayerApp::reportState);
 
     // The viewer's requests.
     connect(window, &PlayerWindow::togglePlayRequested, &playback_, &Playback::togglePlay);
@@ -107,7 +112,10 @@ void VelmoPlayerApp::connectParts() {
     connect(window, &PlayerWindow::subtitleToggleRequested, &subtitles_,
             &SubtitleController::toggle);
     connect(window, &PlayerWindow::stylePanelRequested, this, &VelmoPlayerApp::showStylePanel);
-    connect(window, &PlayerWindow::closeRequested, this, &VelmoPlayerApp::closeWindow);
+    connect(window, &PlayerWindow::closeRequested, this,
+            [this] { closeWindow(CloseReason::Window); });
+    connect(window, &PlayerWindow::closeKeyPressed, this,
+            [this] { closeWindow(CloseReason::Key); });
     connect(window, &PlayerWindow::quitRequested, this, &VelmoPlayerApp::quit);
     connect(window, &PlayerWindow::closing, this, &VelmoPlayerApp::finishAndExit);
 
@@ -119,11 +127,26 @@ void VelmoPlayerApp::connectParts() {
     connect(&playback_, &Playback::audioMenuChanged, window, &PlayerWindow::setAudioMenu);
     connect(&playback_, &Playback::rateMenuChanged, window, &PlayerWindow::setRateMenu);
     connect(&playback_, &Playback::controlsWanted, window, &PlayerWindow::showControls);
-    connect(&playback_, &Playback::closeDue, this, &VelmoPlayerApp::closeWindow);
+    connect(&playback_, &Playback::closeDue, this, [this] { closeWindow(CloseReason::Ended); });
     connect(&playback_, &Playback::settingsApplied, this, &VelmoPlayerApp::reportSettings);
     connect(&playback_, &Playback::pauseApplied, this, &VelmoPlayerApp::reportProgress);
-    connect(&playback_, &Playback::failed, this,
-            [this](const QString& message) { events_.error(message); });
+    connect(&playback_, &Playback::failed, this, [this](const QString& message) {
+        events_.error(message);
+        channel_.noteFailure(message);
+    });
+    connect(&playback_, &Playback::mediaStarted, this, [this] {
+        if (stall_.restart())
+            events_.resumed(playback_.state().position);
+    });
+    connect(&playback_, &Playback::buffering, this, [this](int percent) {
+        if (const auto change = buffering_.report(percent))
+            events_.buffering(*change);
+    });
+    // Protocol 2's track lists follow the menus.
+    connect(&playback_, &Playback::qualityMenuChanged, this, &VelmoPlayerApp::reportTracks);
+    connect(&playback_, &Playback::audioMenuChanged, this, &VelmoPlayerApp::reportTracks);
+    connect(&playback_, &Playback::tracksMayHaveChanged, this, &VelmoPlayerApp::reportTracks);
+    connect(&subtitles_, &SubtitleController::menuChanged, this, &VelmoPlayerApp::reportTracks);
     connect(&playback_, &Playback::ended, this,
             [this](double position, double duration) { events_.ended(position, duration); });
 
@@ -146,6 +169,9 @@ void VelmoPlayerApp::connectParts() {
             &VelmoPlayerApp::reportSettings);
 
     connect(&progressTimer_, &QTimer::timeout, this, &VelmoPlayerApp::reportProgress);
+
+    channel_.setEvents(&events_);
+    channel_.setTargets([this] { return commandTargets(); });
 }
 
 // The desktop's media controls act as the viewer does with the keys, the
@@ -176,7 +202,8 @@ void VelmoPlayerApp::connectDesktop() {
         window->raise();
         window->activateWindow();
     });
-    connect(controls, &desktop::MprisService::quitRequested, this, &VelmoPlayerApp::closeWindow);
+    connect(controls, &desktop::MprisService::quitRequested, this,
+            [this] { closeWindow(CloseReason::Desktop); });
 
     connect(&playback_, &Playback::stateChanged, desktop,
             &desktop::DesktopIntegration::showPlayback);
@@ -212,15 +239,94 @@ void VelmoPlayerApp::load(const LoadRequest& request) {
     });
 }
 
+SettingsReport VelmoPlayerApp::settingsReport() const {
+    return {playback_.volume(), playback_.rate(), subtitles_.enabled(), subtitles_.style()};
+}
+
 void VelmoPlayerApp::reportSettings() {
-    events_.settings({playback_.volume(), playback_.rate(), subtitles_.enabled(), subtitles_.style()});
+    events_.settings(settingsReport());
 }
 
 void VelmoPlayerApp::reportProgress() {
     // From the first "load" on, and never after "closed".
     if (!playback_.loaded() || events_.closedWritten())
         return;
-    events_.progress(playback_.progress());
+    const ProgressReport progress = playback_.progress();
+    events_.progress(progress);
+    // A clock that stops while the media is meant to be playing is a stall.
+    const PlaybackState& s = playback_.state();
+    const bool playing = playback_.hasPlayer() && s.showsPause && !s.paused && !s.ended &&
+                         !s.loading && s.error.isEmpty();
+    if (const auto change = stall_.sample(env_.clock(), progress.position, playing)) {
+        if (*change == StallWatch::Change::Stalled)
+            events_.stalled(progress.position);
+        else
+            events_.resumed(progress.position);
+    }
+}
+
+CommandTargets VelmoPlayerApp::commandTargets() {
+    CommandTargets targets;
+    targets.player = playback_.hasPlayer();
+    targets.sources = playback_.qualityMenu().entries.size();
+    targets.subtitles = subtitles_.tracks().size();
+    for (const TrackDescription& track : playback_.audioTracks())
+        targets.audioTracks.append(track.id);
+    return targets;
+}
+
+TracksReport VelmoPlayerApp::tracksReport() {
+    TracksReport report;
+    const int audio = playback_.audioTrack();
+    for (const TrackDescription& track : playback_.audioTracks())
+        report.audio.append({track.id, track.name, track.id == audio});
+    const int subtitle = playback_.embeddedSubtitleTrack();
+    for (const TrackDescription& track : playback_.embeddedSubtitleTracks())
+        report.subtitles.append({track.id, track.name, track.id == subtitle});
+    const Menu qualities = playback_.qualityMenu();
+    for (qsizetype i = 0; i < qualities.entries.size(); ++i)
+        report.qualities.append({int(i), qualities.entries[i].title, qualities.entries[i].checked});
+    return report;
+}
+
+void VelmoPlayerApp::reportTracks() {
+    if (events_.version() >= 2)
+        events_.tracks(tracksReport());
+}
+
+void VelmoPlayerApp::reportState() {
+    const PlaybackState& s = playback_.state();
+    StateReport state;
+    state.loaded = playback_.loaded();
+    state.live = s.live;
+    state.position = s.position;
+    state.duration = s.duration;
+    state.paused = s.paused;
+    state.ended = s.ended;
+    state.loading = s.loading;
+    state.buffering = buffering_.active();
+    state.stalled = stall_.stalled();
+    state.fullscreen = window_ && window_->isFullScreen();
+    state.subtitle = subtitles_.tracks().indexOf(subtitles_.activeTrack());
+    state.error = s.error;
+    state.tracks = tracksReport();
+    events_.state(state, settingsReport());
+}
+
+void VelmoPlayerApp::chooseAudioTrack(int id) {
+    // As the audio menu does: the entry the menu offers for that id.
+    for (const TrackDescription& track : playback_.audioTracks()) {
+        if (track.id == id) {
+            playback_.chooseAudioTrack(track);
+            return;
+        }
+    }
+}
+
+void VelmoPlayerApp::setFullscreen(bool fullscreen) {
+    // As the fullscreen button does, when the window is not so already.
+    if (window_ && window_->isFullScreen() != fullscreen)
+        window_->toggleFullscreen();
 }
 
 void VelmoPlayerApp::showStylePanel(QWidget* anchor) {
@@ -235,7 +341,9 @@ void VelmoPlayerApp::showStylePanel(QWidget* anchor) {
     window_->showControls();
 }
 
-void VelmoPlayerApp::closeWindow() {
+void VelmoPlayerApp::closeWindow(CloseReason reason) {
+    if (!closeReason_)
+        closeReason_ = reason;
     if (window_ && window_->isVisible())
         window_->close(); // the window's close reaches finishAndExit()
     else
@@ -255,8 +363,10 @@ void VelmoPlayerApp::finishAndExit() {
     if (desktop_)
         desktop_->stop();
     // Quitting closes the window too, but ends the process without "closed".
+    // A close the program did not ask for came from the window manager.
     if (!quitting_)
-        events_.closed(playback_.state().position, playback_.state().duration);
+        events_.closed(playback_.state().position, playback_.state().duration,
+                       closeReason_.value_or(CloseReason::Window));
     env_.schedule(this, delay::kCloseToExit, [this] {
         playback_.release();
         env_.terminate();
@@ -269,7 +379,7 @@ void VelmoPlayerApp::quit() {
 }
 
 void VelmoPlayerApp::parentGone() {
-    closeWindow();
+    closeWindow(CloseReason::ParentGone);
 }
 
 void VelmoPlayerApp::terminateNow() {

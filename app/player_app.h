@@ -14,6 +14,7 @@
 #include "playback/playback.h"
 #include "protocol/channel.h"
 #include "protocol/events.h"
+#include "protocol/reports.h"
 #include "subtitles/subtitle_controller.h"
 
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace velmo {
 
@@ -39,8 +41,9 @@ public:
 
     // Start-up: the fonts, the window, the channel, the window to the front.
     void start();
-    // Closes the window, which ends the process after "closed".
-    void closeWindow();
+    // Closes the window, which ends the process after "closed" (which names
+    // the reason in protocol 2).
+    void closeWindow(CloseReason reason = CloseReason::Command);
     // Ends the process without "closed" (the quit key and menu item).
     void quit();
     // Nobody reads the events any more (the parent closed its end or died):
@@ -69,6 +72,14 @@ private:
     void connectDesktop();
     void load(const LoadRequest& request);
     void reportSettings();
+    SettingsReport settingsReport() const;
+    // Protocol 2's reports.
+    CommandTargets commandTargets();
+    TracksReport tracksReport();
+    void reportTracks();
+    void reportState();
+    void chooseAudioTrack(int id);
+    void setFullscreen(bool fullscreen);
     void showStylePanel(QWidget* anchor);
     void finishAndExit();
 
@@ -84,6 +95,9 @@ private:
     // Null when the parent owns the desktop side.
     std::unique_ptr<desktop::DesktopIntegration> desktop_;
     QTimer progressTimer_;
+    BufferingWatch buffering_;
+    StallWatch stall_;
+    std::optional<CloseReason> closeReason_;
     bool closing_ = false;
     bool quitting_ = false;
     bool terminated_ = false;

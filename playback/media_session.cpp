@@ -102,6 +102,7 @@ void MediaSession::connectEvents() {
         state_.spinning = percent <= 99;
         stallShown_ = false; // the engine has its say; a clock still standing shows it again
         emit changed();
+        emit buffering(percent);
     });
     connect(&events_, &PlayerEvents::playing, this, &MediaSession::onPlaying);
     connect(&events_, &PlayerEvents::paused, this, [this] {

@@ -102,6 +102,8 @@ signals:
     void closeDue();
     // The engine paused: the controls come back.
     void pausedByEngine();
+    // The engine's buffer fill, in percent, as it reports it.
+    void buffering(int percent);
 
 private:
     void connectEvents();

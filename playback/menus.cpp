@@ -40,12 +40,20 @@ Menu Playback::qualityMenu() {
     return menu;
 }
 
+QList<TrackDescription> Playback::audioTracks() {
+    return hasPlayer() ? choosableTracks(session_->player()->audioTracks(), text::kAudio())
+                       : QList<TrackDescription>();
+}
+
+int Playback::audioTrack() {
+    return hasPlayer() ? session_->player()->audioTrack() : -1;
+}
+
 Menu Playback::audioMenu() {
     Menu menu;
     if (hasPlayer()) {
-        const int current = session_->player()->audioTrack();
-        for (const TrackDescription& track :
-             choosableTracks(session_->player()->audioTracks(), text::kAudio())) {
+        const int current = audioTrack();
+        for (const TrackDescription& track : audioTracks()) {
             menu.entries.append(
                 {track.name, track.id == current, false, [this, track] { chooseAudioTrack(track); }});
         }

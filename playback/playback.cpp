@@ -145,6 +145,7 @@ void Playback::connectSession(MediaSession* s) {
     connect(s, &MediaSession::reactivationDue, this, &Playback::reactivationDue);
     connect(s, &MediaSession::closeDue, this, &Playback::closeDue);
     connect(s, &MediaSession::pausedByEngine, this, &Playback::controlsWanted);
+    connect(s, &MediaSession::buffering, this, &Playback::buffering);
 }
 
 void Playback::endedEarly(double at) {

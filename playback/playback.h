@@ -83,6 +83,9 @@ public:
     Menu rateMenu();
     void chooseQuality(qsizetype index);
     void chooseAudioTrack(const TrackDescription& track);
+    // The audio tracks the menu offers, and the engine's current one (-1: none).
+    QList<TrackDescription> audioTracks();
+    int audioTrack();
 
     // The engine's own subtitles.
     QList<TrackDescription> embeddedSubtitleTracks();
@@ -123,6 +126,8 @@ signals:
     void closeDue();
     // The bars are to show (pause, resume, the engine pausing).
     void controlsWanted();
+    // The engine's buffer fill, in percent, as the current media reports it.
+    void buffering(int percent);
 
 private:
     bool ensureEngine();

@@ -8,24 +8,42 @@
 
 #include "protocol/line_cutter.h"
 #include "protocol/load_request.h"
+#include "protocol/reports.h"
 #include "subtitles/style.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QSocketNotifier;
 
 namespace velmo {
 
+class EventWriter;
+
 class Channel : public QObject {
     Q_OBJECT
 
 public:
     explicit Channel(QObject* parent = nullptr);
+
+    // Protocol 2: the writer of this connection's events, which holds the
+    // version spoken (hello and the replies are written through it), and what
+    // the player has that commands may act on. Without a writer the channel
+    // speaks protocol 1 only.
+    void setEvents(EventWriter* events) { events_ = events; }
+    void setTargets(std::function<CommandTargets()> targets) { targets_ = std::move(targets); }
+    // The commands of protocol 2, in the table's order.
+    static QStringList commandNames();
+    // A failure reported while a command is being carried out: its reply says
+    // so. Outside a command nothing happens.
+    void noteFailure(const QString& message);
 
     // Reads `fd` as it becomes readable, on the GUI thread. A descriptor that
     // is not open is not read. End of input stops the reading, nothing else.
@@ -50,10 +68,22 @@ signals:
     void subtitleRequested(std::int64_t index); // negative: off
     void styleRequested(const StylePatch& patch);
     void closeRequested();
+    // Protocol 2.
+    void audioTrackRequested(int id);
+    void qualityRequested(qsizetype index);
+    void fullscreenRequested(bool fullscreen);
+    void stateRequested();
 
 private:
     void readAvailable();
+    void hello(const QJsonObject& command);
+    void dispatchV2(const QJsonObject& command);
 
+    EventWriter* events_ = nullptr;
+    std::function<CommandTargets()> targets_;
+    // While a protocol 2 command runs: the failure reported meanwhile.
+    bool running_ = false;
+    std::optional<Refusal> failure_;
     LineCutter cutter_;
     QSocketNotifier* notifier_ = nullptr;
     int fd_ = -1;

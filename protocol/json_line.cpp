@@ -18,8 +18,8 @@ template <typename T> QByteArray shortest(T value) {
 
 // Qt's JSON writer does the string escaping; a one-element array is the
 // smallest document that holds a bare string.
-QByteArray quoted(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+QByteArray quoted(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -43,6 +43,39 @@ JsonLine& JsonLine::add(const char* name, const QString& value) {
     key(name);
     body_.append(quoted(value));
     return *this;
+}
+
+JsonLine& JsonLine::add(const char* name, const QStringList& values) {
+    QList<QByteArray> items;
+    for (const QString& value : values)
+        items.append(quoted(value));
+    return addJson(name, jsonArray(items));
+}
+
+JsonLine& JsonLine::add(const char* name, const QJsonValue& value) {
+    if (value.isDouble() && !std::isfinite(value.toDouble()))
+        failed_ = true;
+    return addJson(name, quoted(value));
+}
+
+JsonLine& JsonLine::addJson(const char* name, const QByteArray& json) {
+    key(name);
+    if (json.isEmpty())
+        failed_ = true;
+    body_.append(json);
+    return *this;
+}
+
+QByteArray jsonArray(const QList<QByteArray>& values) {
+    QByteArray array = "[";
+    for (const QByteArray& value : values) {
+        if (value.isEmpty())
+            return {};
+        if (array.size() > 1)
+            array.append(',');
+        array.append(value);
+    }
+    return array + "]";
 }
 
 JsonLine& JsonLine::add(const char* name, bool value) {

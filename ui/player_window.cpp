@@ -340,7 +340,7 @@ void PlayerWindow::handleKey(QKeyEvent* event) {
         if (isFullScreen())
             showNormal();
         else
-            emit closeRequested();
+            emit closeKeyPressed();
         break;
     case KeyAction::None:
         break;

@@ -90,8 +90,10 @@ signals:
     void muteRequested();
     void subtitleToggleRequested();
     void stylePanelRequested(QWidget* anchor);
-    // The close button, Escape outside fullscreen, the close item.
+    // The close button, the close item.
     void closeRequested();
+    // Escape outside fullscreen.
+    void closeKeyPressed();
     // The quit item: the process ends without closing the window first.
     void quitRequested();
     // The window is closing, whoever closed it (the program or the window manager).

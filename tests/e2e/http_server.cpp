@@ -359,7 +359,21 @@ HttpServer::After HttpServer::answer(QTcpSocket* socket, const Request& request,
         respond(socket, range.kind == ByteRange::Kind::Part ? 206 : 200, headers, body, !head);
         return After::Close; // the rest never comes
     }
-    return send(range.kind == ByteRange::Kind::Part ? 206 : 200, headers, body, first);
+    const int status = range.kind == ByteRange::Kind::Part ? 206 : 200;
+    if (auto stall = stalls_.find(request.path);
+        stall != stalls_.end() && !head && first + length > stall->at) {
+        if (!stall->since.isValid())
+            stall->since.start();
+        const qint64 left = stall->ms - stall->since.elapsed();
+        if (left > 0) {
+            const qint64 cut = std::max<qint64>(0, stall->at - first);
+            respond(socket, status, headers, body.left(cut), true);
+            QTimer::singleShot(int(left), socket,
+                               [socket, rest = body.mid(cut)] { socket->write(rest); });
+            return done;
+        }
+    }
+    return send(status, headers, body, first);
 }
 
 void HttpServer::deliver(QTcpSocket* socket, const QString& path, const QByteArray& body,

@@ -67,6 +67,10 @@ public:
     // of its body before the connection ends; every later one is reset at once:
     // a connection that died for good.
     void dieAfter(const QString& path, qint64 bytes) { dying_.insert(path, {bytes, false}); }
+    // Once an answer for `path` reaches byte `at` of the file, no byte from
+    // there on is sent for `ms` (by that answer or any other), then everything
+    // is: a network that stalls mid-stream, whichever connection asks.
+    void stallAt(const QString& path, qint64 at, int ms) { stalls_.insert(path, {at, ms, {}}); }
     // Requests for `path` are answered `ms` late, the connection closed after.
     void delayAnswers(const QString& path, int ms) { delayed_.insert(path, ms); }
     // How many unanswered connections for `path` the client has given up on.
@@ -161,6 +165,12 @@ private:
         bool died = false;
     };
     QHash<QString, Dying> dying_;
+    struct Stall {
+        qint64 at = 0;
+        int ms = 0;
+        QElapsedTimer since; // started when the stall began
+    };
+    QHash<QString, Stall> stalls_;
     QHash<QString, int> delayed_;
     QHash<QString, Pace> paced_;
     QHash<QString, qint64> rates_;

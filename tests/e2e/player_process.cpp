@@ -116,7 +116,7 @@ void PlayerProcess::startChecker() {
             &PlayerProcess::readCheckerAnswers);
     checker_.start(QStringLiteral(VELMO_PYTHON),
                    {QStringLiteral(VELMO_LINE_CHECKER), QStringLiteral(VELMO_PROTOCOL_SCHEMA),
-                    QStringLiteral("eventV1")});
+                    QStringLiteral("events")});
     if (!checker_.waitForStarted(10000))
         faults_
             << QStringLiteral("the schema checker did not start: %1").arg(checker_.errorString());

@@ -209,29 +209,34 @@ void EndToEndTest::progressTwiceASecond() {
     QVERIFY2(waitForPlayback() >= 0, qPrintable(player.describe()));
 
     // Measured on the events themselves: the time from one report to the
-    // eighth after it (as read here, so only the two ends carry the reader's
-    // delays) is eight half seconds.
-    const auto spanOfEight = [&player](qsizetype from) -> qint64 {
+    // n-th after it (as read here, so only the two ends carry the reader's
+    // delays) is n half seconds. Paused first, so that the six-second clip
+    // does not run out on a slow machine.
+    const auto spanOf = [&player](int n, qsizetype from) -> qint64 {
         const qsizetype first = player.waitFor(QStringLiteral("progress"), kSoonMs, {}, from);
         if (first < 0)
             return -1;
         qsizetype at = first;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < n; ++i) {
             at = player.waitFor(QStringLiteral("progress"), kSoonMs, {}, at + 1);
             if (at < 0)
                 return -1;
         }
         return player.events().at(at).at - player.events().at(first).at;
     };
-    const qint64 playing = spanOfEight(player.events().size());
-    QVERIFY2(playing >= 3200 && playing <= 5000, qPrintable(QString::number(playing)));
     player.send(command("pause"));
     const qsizetype pausedAt =
         player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(true));
     QVERIFY(pausedAt >= 0);
     // Paused, the reports go on at the same pace (after the one the pause itself sent).
-    const qint64 paused = spanOfEight(pausedAt + 1);
+    const qint64 paused = spanOf(8, pausedAt + 1);
     QVERIFY2(paused >= 3200 && paused <= 5000, qPrintable(QString::number(paused)));
+    player.send(command("play"));
+    const qsizetype playingAt =
+        player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(false), pausedAt + 1);
+    QVERIFY(playingAt >= 0);
+    const qint64 playing = spanOf(6, playingAt + 1);
+    QVERIFY2(playing >= 2300 && playing <= 3900, qPrintable(QString::number(playing)));
     closeAndExpectExit();
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks protocol lines against one definition of the protocol's JSON Schema.
 
-Usage: check_lines.py SCHEMA DEFINITION   (DEFINITION: eventV1, commandV1, ...)
+Usage: check_lines.py SCHEMA DEFINITION   (DEFINITION: eventV1, commandV1, ..., or events)
 
 Reads lines on standard input and answers each at once with one line on standard
 output: "ok", or "fault: " and what is wrong. One process checks a whole run of
-the player, so the schema is loaded once.
+the player, so the schema is loaded once. "events" checks a player's output as
+its parent reads it: events of protocol 1 until the answer to "hello", then of
+protocol 2.
 """
 
 import json
@@ -73,15 +75,35 @@ def problems(validator, line):
     return found
 
 
+class Stream:
+    """The events of one player run: protocol 1 until a valid "hello", then protocol 2."""
+
+    def __init__(self, schema_path):
+        self.v1 = load_validator(schema_path, "eventV1")
+        self.v2 = load_validator(schema_path, "eventV2")
+        self.hello = load_validator(schema_path, "event-hello")
+        self.current = self.v1
+
+    def problems(self, line):
+        if self.current is self.v1 and not problems(self.hello, line):
+            self.current = self.v2
+            return []
+        return problems(self.current, line)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    validator = load_validator(sys.argv[1], sys.argv[2])
+    if sys.argv[2] == "events":
+        check = Stream(sys.argv[1]).problems
+    else:
+        validator = load_validator(sys.argv[1], sys.argv[2])
+        check = lambda line: problems(validator, line)  # noqa: E731
     stdin = open(sys.stdin.fileno(), "rb", buffering=0, closefd=False)
     for raw in iter(stdin.readline, b""):
         line = raw.rstrip(b"\n").decode("utf-8", "replace")
-        found = problems(validator, line)
+        found = check(line)
         sys.stdout.write("fault: " + "; ".join(found) + "\n" if found else "ok\n")
         sys.stdout.flush()
     return 0

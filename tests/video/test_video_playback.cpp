@@ -102,7 +102,7 @@ QString TestVideoPlayback::makeClip(const QString& name, int width, int visible,
     const QString path = dir_.filePath(name);
     QStringList args{"-hide_banner", "-loglevel", "error", "-y",
                      "-f",           "lavfi",     "-i",    halves(width, visible, coded),
-                     "-t",           "2",         "-c:v",  "libx264",
+                     "-t",           "8",         "-c:v",  "libx264",
                      "-preset",      "ultrafast", "-crf",  "8"};
     if (coded != visible)
         args << "-bsf:v" << QStringLiteral("h264_metadata=crop_bottom=%1").arg(coded - visible);
@@ -171,15 +171,17 @@ void TestVideoPlayback::plays() {
     QCOMPARE(player->play(), 0);
 
     // The first pictures, then later ones (made for the view's size by then).
-    QTRY_VERIFY_WITH_TIMEOUT(view.paintedSequence() > 0, 20000);
+    // Eight seconds of clip: on a loaded machine the engine drops late pictures,
+    // and twenty painted ones must still come before the end.
+    QTRY_VERIFY_WITH_TIMEOUT(view.paintedSequence() > 0, 60000);
     const QImage first = view.grab().toImage();
-    QTRY_VERIFY_WITH_TIMEOUT(view.paintedSequence() > 20, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paintedSequence() > 20, 60000);
     const QImage later = view.grab().toImage();
 
     // Paused, the engine keeps handing the same picture again (every 80 ms in
     // libvlc 3): the view must not convert and repaint it each time.
     player->setPause(true);
-    QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(paused, 60000);
     // Pictures already on their way may still land: wait until none has for
     // 400 ms (a view that repaints every repeat never gets there), then it
     // stays still.
