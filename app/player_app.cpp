@@ -5,6 +5,7 @@
 #include "subtitles/font_lookup.h"
 #include "subtitles/panel.h"
 #include "ui/fonts.h"
+#include "ui/menu_style.h"
 #include "ui/player_window.h"
 
 namespace velmo {
@@ -333,6 +334,7 @@ void VelmoPlayerApp::showStylePanel(QWidget* anchor) {
     if (!panel_) {
         panel_ = new StylePanelController(&subtitles_, window_.get());
         panel_->buildUI();
+        styleDarkControls(panel_); // the bars' dark look, as the menus have it
         QPointer<StylePanelController> panel = panel_;
         window_->setControlsHeld([panel] { return panel && panel->editing(); });
     }

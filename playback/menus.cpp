@@ -5,8 +5,8 @@
 #include "playback/media_session.h"
 #include "playback/playback.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace velmo {
 
@@ -21,11 +21,15 @@ bool known(const std::optional<QString>& choice) {
 QString rateTitle(double r) {
     if (std::abs(r - 1.0) < 0.01)
         return text::kRateNormal();
-    // At most two significant digits by C printf's rules, whose halfway cases
-    // go to the even digit (1.25 gives 1.2). QString::asprintf rounds them up.
+    // At most two significant digits as "%.2g" writes them, halfway cases to
+    // the even digit (1.25 gives 1.2), but always with a ".": printf follows
+    // the process locale, which Qt sets from the environment (1,2 in German).
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%.2g", r);
-    return QString::fromLatin1(digits) + QChar(0x00D7);
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, r, std::chars_format::general, 2);
+    if (error != std::errc())
+        return QString::number(r) + QChar(0x00D7);
+    return QString::fromLatin1(digits, end - digits) + QChar(0x00D7);
 }
 
 Menu Playback::qualityMenu() {

@@ -8,10 +8,36 @@
 #include <utility>
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QRawFont>
+#include <QScreen>
 
 namespace velmo {
+
+namespace {
+
+// The resolution Qt converts points at, for widgets and for text laid out
+// without a device alike: the primary screen's logical one, rounded as Qt
+// rounds it (96 where there is no screen yet).
+double logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+} // namespace
+
+void setLogicalPixelSize(QFont& font, double pixels) {
+    font.setPointSizeF(pixels * 72.0 / logicalDpi());
+}
+
+double logicalPixelSize(const QFont& font) {
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return font.pointSizeF() * logicalDpi() / 72.0;
+}
 
 const QStringList& fontChoices() {
     static const QStringList choices = {
@@ -122,6 +148,28 @@ std::optional<QFont> regularOfFamily(const QString& name) {
     return font;
 }
 
+// The common Latin names the font list offers (Arial, Tahoma, Helvetica Neue,
+// Avenir Next, Georgia) are seldom installed under those names on a free
+// desktop; fontconfig knows what stands in for each (Liberation Sans, metric-
+// compatible, for Arial; its sans-serif or serif face for the others), and
+// that is what such a name draws as, as it would in any other program. Other
+// unknown names keep falling back to the Persian fonts.
+std::optional<QFont> substituteFor(const QString& name) {
+    const QStringList& choices = fontChoices();
+    const auto common = std::find_if(choices.begin() + 7, choices.end(), [&name](const QString& c) {
+        return c.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (common == choices.end())
+        return std::nullopt;
+    QFont probe(*common);
+    probe.setWeight(QFont::Normal);
+    probe.setStyle(QFont::StyleNormal);
+    const QString family = QFontInfo(probe).family();
+    if (family.isEmpty())
+        return std::nullopt;
+    return regularOfFamily(family);
+}
+
 } // namespace
 
 QStringList sfntFaceNames(const QByteArray& table) {
@@ -170,6 +218,8 @@ QFont ResolveFont(const QString& name, double pointSize) {
     if (std::optional<QFont> font = fontNamed(name))
         return sized(*font);
     if (std::optional<QFont> font = regularOfFamily(name))
+        return sized(*font);
+    if (std::optional<QFont> font = substituteFor(name))
         return sized(*font);
     for (qsizetype i = 0; i < 7; ++i) {
         const QString& fallback = fontChoices().at(i);

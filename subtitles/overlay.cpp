@@ -1,5 +1,6 @@
 #include "subtitles/overlay.h"
 
+#include "subtitles/font_lookup.h"
 #include "subtitles/overlay_geometry.h"
 #include "subtitles/overlay_render.h"
 
@@ -73,9 +74,9 @@ void SubtitleOverlayView::paintEvent(QPaintEvent* event) {
     const double drawSize = subtitleDrawSize(font_.pointSizeF());
     if (drawSize <= 0)
         return;
+    // The subtitle size is the design's points of a 1x screen: logical pixels.
     SubtitleLook look{font_, textColor_, outline_};
-    if (look.font.pointSizeF() != drawSize)
-        look.font.setPointSizeF(drawSize);
+    setLogicalPixelSize(look.font, drawSize);
 
     QPainter painter(this);
     // The ratio of what is painted on, not the widget's: a render into an image

@@ -33,8 +33,8 @@ public:
 
     // The style. Setters only store; the caller calls refresh() afterwards.
     // These hide QWidget::setFont/font on purpose: the subtitle font is not the
-    // widget's font (its point size is the subtitle size, and a font without a
-    // point size above 0 draws nothing).
+    // widget's font (its point size is the subtitle size, drawn as that many
+    // logical pixels, and a font without a point size above 0 draws nothing).
     void setFont(const QFont& font) { font_ = font; }
     const QFont& font() const { return font_; }
     void setTextColor(const QColor& color) { textColor_ = color; }

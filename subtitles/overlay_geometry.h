@@ -34,9 +34,9 @@ double subtitleDrawSize(double pointSize);
 
 // The width of the black stroke around the glyphs for an outline strength (in
 // percent of the em) and an em of `emSize`; 0 for no stroke (0.2 or below).
-// Strengths far beyond anything a style offers are limited to keep the stroke
-// inside the glyphs' neighbourhood.
-inline constexpr double kMaxSubtitleOutline = 20;
+// Strengths beyond the largest a style gives (6, from size 80 on) are limited
+// to it: the stroke lies over the letters, and a wider one would bury them.
+inline constexpr double kMaxSubtitleOutline = 6;
 double subtitleStrokeWidth(double outline, double emSize);
 
 // The alpha the box colour is given; 0 means no box (0.01 or below).

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -160,6 +161,15 @@ void castShadow(QImage& layer, double sigma, int drop) {
     }
 }
 
+// The outline of everything `path` fills, without the edges that lie inside
+// it. Simplifying flattens curves to within half a unit of the path, so it is
+// done on the path scaled up, to keep the polygon's facets far below a pixel.
+QPainterPath textOutline(const QPainterPath& path, double ratio) {
+    const double scale = 8 * ratio;
+    const QPainterPath fine = QTransform::fromScale(scale, scale).map(path).simplified();
+    return QTransform::fromScale(1 / scale, 1 / scale).map(fine);
+}
+
 } // namespace
 
 RenderedCue renderSubtitleCue(const QString& text, const SubtitleLook& look, double wrapWidth,
@@ -259,13 +269,16 @@ RenderedCue renderSubtitleCue(const QString& text, const SubtitleLook& look, dou
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-left / ratio, -top / ratio);
-        // The stroke goes under the fill: only its outer half shows, so the
-        // letters keep their shape and the joins inside them stay hidden.
-        // Mitred corners, as strokes usually have; round ones cost twice the time.
-        if (stroke > 0)
-            painter.strokePath(path,
-                               QPen(Qt::black, stroke, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.fillPath(path, look.textColor);
+        // The stroke goes over the fill, at its full width, around the outline
+        // of the text as a whole: joined letters overlap, and stroking each
+        // glyph's own outline would draw their joins across the letters. The
+        // union is flattened finely, well below a device pixel. Bevelled
+        // corners: a mitre at a notch of the outline would point into the
+        // letter (round ones cost twice the time).
+        if (stroke > 0)
+            painter.strokePath(textOutline(path, ratio),
+                               QPen(Qt::black, stroke, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     }
     castShadow(layer, sigma, drop);
     result.image = layer;

@@ -12,8 +12,6 @@
 #include "ui/velmo_slider.h"
 #include "ui/widget_factory.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace velmo {
@@ -78,11 +76,12 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
     volume_->setRange(0, 100);
     volume_->setValue(100);
     volume_->setFocusPolicy(Qt::NoFocus);
-    connect(volume_, &QSlider::sliderMoved, this, [this] { volumeSliderMoved(); });
-    connect(volume_, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove)
-            QTimer::singleShot(0, this, [this] { volumeSliderMoved(); });
-    });
+    volume_->setJumpsToClick(true);
+    // Every change the user makes (drag, click, wheel) once the value has
+    // changed: sliderMoved and actionTriggered come before it does, and
+    // reading the value there hands the old volume back. The program's own
+    // changes (showVolume) are made with the signals blocked.
+    connect(volume_, &QSlider::valueChanged, this, [this] { volumeSliderMoved(); });
 
     rate_ = makeChip(text::kRate(), this);
     rate_->setObjectName(QStringLiteral("rateChip"));
@@ -90,6 +89,10 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
 
 bool BottomBar::dragging() const {
     return position_->dragging();
+}
+
+bool BottomBar::sliderHeld() const {
+    return position_->dragging() || volume_->isSliderDown();
 }
 
 void BottomBar::volumeSliderMoved() {

@@ -9,10 +9,9 @@
 
 #include <QWidget>
 
-class QSlider;
-
 namespace velmo {
 
+class CachedSlider;
 class IconButton;
 class MenuChip;
 class TextLabel;
@@ -36,6 +35,8 @@ public:
     MenuChip* rateChip() const { return rate_; }
     // The user holds the position slider's knob.
     bool dragging() const;
+    // The user holds either slider's knob: the bars must not go from under it.
+    bool sliderHeld() const;
 
 signals:
     void playClicked();
@@ -56,7 +57,7 @@ private:
     TextLabel* duration_;
     TextLabel* live_;
     IconButton* mute_;
-    QSlider* volume_;
+    CachedSlider* volume_;
     MenuChip* rate_;
 };
 

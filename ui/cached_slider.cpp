@@ -1,5 +1,6 @@
 #include "ui/cached_slider.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -48,6 +49,29 @@ void CachedSlider::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, cache_);
+}
+
+void CachedSlider::mousePressEvent(QMouseEvent* event) {
+    if (jumpsToClick_ && event->button() == Qt::LeftButton) {
+        QStyleOptionSlider opt = option();
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+        const QPoint pos = event->position().toPoint();
+        if (!handle.contains(pos)) {
+            // The knob's centre goes under the pointer (mirrored in a
+            // right-to-left layout); the press below then grabs it.
+            const QRect groove =
+                style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+            const bool horizontal = orientation() == Qt::Horizontal;
+            const int length = horizontal ? handle.width() : handle.height();
+            const int start = horizontal ? groove.x() : groove.y();
+            const int end = (horizontal ? groove.right() : groove.bottom()) - length + 1;
+            const int pixel = (horizontal ? pos.x() : pos.y()) - length / 2;
+            setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), pixel - start,
+                                                     end - start, opt.upsideDown));
+        }
+    }
+    QSlider::mousePressEvent(event);
 }
 
 } // namespace velmo

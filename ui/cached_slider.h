@@ -20,8 +20,13 @@ public:
     // How many times the style drew the slider; for tests.
     int drawings() const { return drawings_; }
 
+    // On: a left press on the groove moves the knob there and goes on as a
+    // drag of the knob, as a volume slider does, instead of paging towards it.
+    void setJumpsToClick(bool jumps) { jumpsToClick_ = jumps; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QStyleOptionSlider option() const;
@@ -30,6 +35,7 @@ private:
     QStyleOptionSlider cachedOption_;
     qreal cachedDpr_ = 0;
     int drawings_ = 0;
+    bool jumpsToClick_ = false;
 };
 
 } // namespace velmo

@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 
+#include "subtitles/font_lookup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,11 +38,11 @@ QStringList registerFontsIn(const QString& folder) {
     return families;
 }
 
-QFont uiFont(double pointSize, QFont::Weight weight) {
+QFont uiFont(double size, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
     if (QFontDatabase::hasFamily(QStringLiteral("Vazirmatn")))
         font.setFamilies({QStringLiteral("Vazirmatn")});
-    font.setPointSizeF(pointSize);
+    setLogicalPixelSize(font, size);
     font.setWeight(weight);
     return font;
 }
@@ -55,8 +56,8 @@ bool hasEqualDigits(const QFont& font) {
     return zero > 0;
 }
 
-QFont clockFont(double pointSize, QFont::Weight weight) {
-    QFont font = uiFont(pointSize, weight);
+QFont clockFont(double size, QFont::Weight weight) {
+    QFont font = uiFont(size, weight);
     if (hasEqualDigits(font))
         return font;
     for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Nimbus Sans"}) {
@@ -67,7 +68,7 @@ QFont clockFont(double pointSize, QFont::Weight weight) {
             return font;
     }
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(pointSize);
+    setLogicalPixelSize(font, size);
     font.setWeight(weight);
     return font;
 }

@@ -17,8 +17,9 @@ QString fontsFolder();
 QStringList registerFontsIn(const QString& folder);
 
 // The font of the window's texts: Vazirmatn, the player's own Persian font,
-// once registered, else the application's font; at `pointSize` and `weight`.
-QFont uiFont(double pointSize, QFont::Weight weight);
+// once registered, else the application's font; `size` logical pixels high
+// (the design's points of a 1x screen), at `weight`.
+QFont uiFont(double size, QFont::Weight weight);
 
 // True when the ten Latin digits all advance by the same width in `font`.
 bool hasEqualDigits(const QFont& font);
@@ -26,6 +27,6 @@ bool hasEqualDigits(const QFont& font);
 // The font of the time labels: the window's font if its digits are of equal
 // width (so the text does not jiggle as the seconds change), else a common
 // sans-serif with equal digits, else the system's fixed-pitch font.
-QFont clockFont(double pointSize, QFont::Weight weight);
+QFont clockFont(double size, QFont::Weight weight);
 
 } // namespace velmo

@@ -59,9 +59,10 @@ QSize IconButton::sizeHint() const {
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
-    // The artwork's box is the point size, scaled down (never up past the point
-    // size's proportion) to fit the button, centred.
-    const double side = std::min({double(width()), double(height()), pointSize_ * 1.25});
+    // The symbol scaled proportionally, up or down, to fit the button, centred:
+    // the point size says how large the symbol is drawn where it has no
+    // button of its own (sizeHint), not how large it may grow in one.
+    const double side = std::min(double(width()), double(height()));
     const QSizeF logical(side, side);
     const qreal dpr = devicePixelRatioF();
     // Keyed on the size asked for, not the pixmap's: its pixels are rounded up,

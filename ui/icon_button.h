@@ -6,8 +6,8 @@
 
 namespace velmo {
 
-// A button that shows only a symbol: the SVG artwork of that name, tinted, drawn
-// at the symbol's point size and scaled proportionally to fit the button. It
+// A button that shows only a symbol: the SVG artwork of that name, tinted and
+// scaled proportionally, up or down, to fit the button. It
 // never takes the keyboard focus, so shortcuts keep working after a click.
 class IconButton : public QAbstractButton {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/menu_chip.h"
 
 #include "ui/fonts.h"
+#include "ui/menu_style.h"
 #include "ui/text_label.h"
 
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +28,26 @@ int floorHalf(int n) {
     return static_cast<int>(std::floor(n / 2.0));
 }
 
+constexpr int kMenuGap = 2;
+
 } // namespace
+
+QPoint menuOrigin(const QRect& chip, const QSize& menu, const QRect& screen) {
+    QPoint origin(chip.left(), chip.bottom() + 1 + kMenuGap);
+    if (!screen.isValid())
+        return origin;
+    const int below = screen.bottom() + 1 - origin.y();
+    const int above = chip.top() - kMenuGap - screen.top();
+    if (menu.height() > below) {
+        if (menu.height() <= above || above > below)
+            origin.setY(chip.top() - kMenuGap - menu.height());
+    }
+    // Sideways and, for a menu taller than either side, up or down: inside
+    // the screen as far as it fits, the top edge kept when it does not.
+    origin.setX(std::max(screen.left(), std::min(origin.x(), screen.right() + 1 - menu.width())));
+    origin.setY(std::max(screen.top(), std::min(origin.y(), screen.bottom() + 1 - menu.height())));
+    return origin;
+}
 
 MenuChip::MenuChip(const QString& title, QWidget* parent)
     : QWidget(parent), label_(new TextLabel(QString(), this)) {
@@ -77,6 +98,7 @@ void MenuChip::setMenu(QMenu* menu) {
     if (menu) {
         // Owned by the chip, still a pop-up window of its own.
         menu->setParent(this, menu->windowFlags());
+        styleMenu(menu);
     }
 }
 
@@ -122,9 +144,19 @@ void MenuChip::contextMenuEvent(QContextMenuEvent* event) {
 void MenuChip::openMenu() {
     if (!menu_ || menu_->isEmpty())
         return;
-    // Top-left corner at the chip's left edge, 2 below the chip, whatever the
-    // direction of the items' texts.
-    menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
+    // Top-left corner at the chip's left edge, below the chip (above it where
+    // the screen ends), whatever the direction of the items' texts.
+    const QRect chip(mapToGlobal(QPoint(0, 0)), size());
+    QRect bounds;
+    if (const QScreen* where = screen())
+        bounds = where->availableGeometry();
+    const QSize size = menu_->sizeHint();
+    const QPoint origin = menuOrigin(chip, size, bounds);
+    menu_->popup(origin);
+    // Qt places a menu by its own rules (flowing left from the point in a
+    // right-to-left layout, pushed up onto the screen); the chip's rule wins.
+    if (menu_->pos() != origin)
+        menu_->move(origin);
 }
 
 } // namespace velmo

@@ -9,6 +9,15 @@
 
 namespace velmo {
 
+// Where a chip's menu `menu` big opens (global coordinates, its top-left
+// corner): at the chip's left edge, 2 below the chip; above the chip, 2 over
+// it, when the screen ends first below and there is room above (the speed
+// chip sits at the bottom of the window, and a menu pushed up onto the screen
+// would cover it); moved sideways and, when neither side has room, upwards
+// to stay within `screen` as far as it fits. An invalid `screen` leaves it
+// below the chip.
+QPoint menuOrigin(const QRect& chip, const QSize& menu, const QRect& screen);
+
 // A title with a downward chevron at its left that opens a menu below itself:
 // the quality, audio-track, subtitle and speed menus. The chip never resizes
 // itself; whoever changes its title lays the window out again with

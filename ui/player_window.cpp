@@ -10,6 +10,7 @@
 #include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/menu_chip.h"
+#include "ui/menu_style.h"
 #include "ui/root_view.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
@@ -109,8 +110,15 @@ void PlayerWindow::connectBars() {
 void PlayerWindow::buildMenu() {
     // There is no menu bar: the application's items are offered in a context
     // menu over the picture, and their shortcuts live on the window so that
-    // they are taken before the picture's own key handling sees the key.
-    root_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // they are taken before the picture's own key handling sees the key. The
+    // menu is the window's own, in the menus' dark look (Qt's menu for a
+    // widget's actions could not be styled).
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("contextMenu"));
+    styleMenu(contextMenu_);
+    root_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(root_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { contextMenu_->popup(root_->mapToGlobal(at)); });
     auto add = [this](const QString& title, const QKeySequence& shortcut,
                       std::function<void()> run) {
         auto* action = new QAction(title, root_);
@@ -118,11 +126,13 @@ void PlayerWindow::buildMenu() {
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, std::move(run));
         root_->addAction(action);
+        contextMenu_->addAction(action);
     };
     auto separator = [this] {
         auto* line = new QAction(root_);
         line->setSeparator(true);
         root_->addAction(line);
+        contextMenu_->addAction(line);
     };
     add(text::kMenuAbout().arg(QStringLiteral("Velmo Player")), {}, [this] {
         QMessageBox::about(this, QStringLiteral("Velmo Player"),
@@ -198,8 +208,12 @@ void PlayerWindow::applyMenu(MenuChip* chip, const Menu& menu) {
             items->addSeparator();
             continue;
         }
-        QAction* action = items->addAction(entry.title);
-        action->setCheckable(true);
+        // Titles come from the parent and the media: shown as given, never
+        // read as mnemonics. Only the current choice carries a mark; the
+        // others are not checkable at all, or the style would draw each an
+        // empty box.
+        QAction* action = items->addAction(literalMenuText(entry.title));
+        action->setCheckable(entry.checked);
         action->setChecked(entry.checked);
         if (entry.choose)
             connect(action, &QAction::triggered, items, entry.choose);
@@ -257,8 +271,10 @@ void PlayerWindow::setSubtitleInset(double inset) {
 }
 
 void PlayerWindow::showControls() {
+    // The pointer is not brought back here: keys, engine events and the
+    // program show the bars too, and only a movement of the mouse shows the
+    // pointer (the root view sees to that).
     lastActivity_ = clock_();
-    root_->showPointer();
     if (!hidden_)
         return;
     hidden_ = false;
@@ -282,8 +298,10 @@ void PlayerWindow::hideControls() {
 
 void PlayerWindow::tick() {
     // While a menu is open the pointer moves over the menu, not the window:
-    // its chip and bar stay until it is closed.
-    const bool held = QApplication::activePopupWidget() != nullptr || (held_ && held_());
+    // its chip and bar stay until it is closed. A knob held still gets no
+    // movement either, and hiding its slider would end the drag under the hand.
+    const bool held = QApplication::activePopupWidget() != nullptr || bottom_->sliderHeld() ||
+                      (held_ && held_());
     if (shouldHideControls(
             {state_.started, state_.paused, hidden_, clock_() - lastActivity_, held}))
         hideControls();
@@ -338,7 +356,7 @@ void PlayerWindow::handleKey(QKeyEvent* event) {
         break;
     case KeyAction::Escape:
         if (isFullScreen())
-            showNormal();
+            setFullscreen(false);
         else
             emit closeKeyPressed();
         break;
@@ -348,10 +366,17 @@ void PlayerWindow::handleKey(QKeyEvent* event) {
 }
 
 void PlayerWindow::setFullscreen(bool fullscreen) {
-    if (fullscreen)
-        showFullScreen();
-    else
-        showNormal();
+    // Leaving fullscreen gives the window back as it was before (maximised
+    // stays maximised); showNormal() would drop that.
+    const Qt::WindowStates current = windowState();
+    if (fullscreen) {
+        if (!(current & Qt::WindowFullScreen))
+            beforeFullscreen_ = current & ~(Qt::WindowFullScreen | Qt::WindowMinimized);
+        setWindowState(beforeFullscreen_ | Qt::WindowFullScreen);
+    } else {
+        setWindowState(beforeFullscreen_);
+    }
+    show();
 }
 
 void PlayerWindow::toggleFullscreen() {
@@ -382,6 +407,9 @@ void PlayerWindow::reassertWhenShown(bool wanted, int request, int triesLeft) {
 }
 
 void PlayerWindow::fullscreenChanged() {
+    // Only fullscreen hides the pointer.
+    if (!isFullScreen())
+        root_->showPointer();
     top_->showFullscreen(isFullScreen());
     showControls();
     layoutChildren();

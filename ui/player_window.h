@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class QTimer;
 
 namespace velmo {
@@ -129,6 +130,7 @@ private:
     TextLabel* error_ = nullptr;
     Toast* toast_ = nullptr;
     QTimer* tickTimer_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
 
     PlaybackState state_;
     bool hidden_ = false;
@@ -136,6 +138,8 @@ private:
     std::function<bool()> held_;
     // Counts fullscreen requests, so that a check for an older one stands down.
     int fullscreenRequests_ = 0;
+    // The window's state when it last went fullscreen, given back on leaving.
+    Qt::WindowStates beforeFullscreen_ = Qt::WindowNoState;
 };
 
 } // namespace velmo

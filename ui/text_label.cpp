@@ -33,6 +33,46 @@ QString elideTail(const QString& lineText, const QString& rest, const QFont& fon
 
 } // namespace
 
+TextBlock textBlock(const QStringList& lines, const QFontMetricsF& metrics, double height,
+                    Qt::Alignment alignment) {
+    TextBlock block;
+    if (lines.isEmpty())
+        return block;
+    const auto n = double(lines.size());
+    // The font's own line, unless the lines would not fit the frame that way:
+    // then they share its height.
+    block.lineStep = std::min(metrics.lineSpacing(), height / n);
+    // The ink the lines reach above and below their baselines.
+    double above = 0;
+    double below = 0;
+    for (const QString& line : lines) {
+        const QRectF ink = metrics.tightBoundingRect(line);
+        if (ink.isEmpty())
+            continue;
+        above = std::max(above, -ink.top());
+        below = std::max(below, ink.bottom());
+    }
+    if (above + below <= 0) {
+        above = metrics.ascent();
+        below = metrics.descent();
+    }
+    // Lines whose ink would still run past the frame come closer, down to
+    // 0.6 of the font's line: a tall letter may then meet a deep one of the
+    // line above, where the frame's edge would cut both.
+    constexpr double kInkMargin = 1;
+    if (n > 1 && above + (n - 1) * block.lineStep + below > height - 2 * kInkMargin)
+        block.lineStep = std::max((height - 2 * kInkMargin - above - below) / (n - 1),
+                                  0.6 * metrics.lineSpacing());
+    const double inkHeight = above + (n - 1) * block.lineStep + below;
+    double top = 0;
+    if (alignment & Qt::AlignVCenter)
+        top = (height - inkHeight) / 2;
+    else if (alignment & Qt::AlignBottom)
+        top = height - inkHeight;
+    block.firstBaseline = top + above;
+    return block;
+}
+
 QStringList labelLines(const QString& text, const QFont& font, double width, int maxLines) {
     QStringList lines;
     if (text.isEmpty() || maxLines < 1)
@@ -139,25 +179,20 @@ void TextLabel::renderInto(QPainter& painter, const QStringList& lines, const QC
     if (lines.isEmpty())
         return;
     const QRectF box = contentsRect();
-    const QFontMetricsF metrics(font());
-    const double lineHeight = metrics.lineSpacing();
-    const double total = lineHeight * lines.size();
-    const Qt::Alignment align = alignment();
-    double y = box.top();
-    if (align & Qt::AlignVCenter)
-        y += (box.height() - total) / 2;
-    else if (align & Qt::AlignBottom)
-        y += box.height() - total;
-    const int horizontal = int(align & (Qt::AlignHorizontal_Mask)) | Qt::AlignAbsolute;
+    const QFontMetricsF metrics(font(), this);
+    const TextBlock block = textBlock(lines, metrics, box.height(), alignment());
+    const int horizontal = int(alignment() & (Qt::AlignHorizontal_Mask)) | Qt::AlignAbsolute;
     painter.setFont(font());
     painter.setPen(color);
+    double baseline = box.top() + block.firstBaseline;
     for (const QString& line : lines) {
         // Each line in its own reading direction, so that a Persian line starts
         // at its right end and a mixed one orders its words as it should.
         painter.setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        painter.drawText(QRectF(box.left(), y, box.width(), lineHeight),
-                         horizontal | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += lineHeight;
+        const double top = baseline - metrics.ascent();
+        painter.drawText(QRectF(box.left(), top, box.width(), metrics.height()),
+                         horizontal | Qt::AlignTop | Qt::TextSingleLine, line);
+        baseline += block.lineStep;
     }
 }
 

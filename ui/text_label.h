@@ -7,6 +7,7 @@
 // rounded corners, so this one draws its text itself.
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPixmap>
 #include <QStringList>
@@ -18,6 +19,22 @@ namespace velmo {
 // last one elided at the tail with "…" when the text goes on. Explicit line
 // breaks count as breaks.
 QStringList labelLines(const QString& text, const QFont& font, double width, int maxLines);
+
+// Where the lines of a label go in a frame `height` high: one baseline after
+// the other `lineStep` apart, the font's line spacing or, when the lines would
+// not fit the frame that way, closer (their ink fitting the frame, down to 0.6
+// of the font's line); the ink the
+// lines actually reach above and below their baselines placed in the frame as
+// the alignment says (centred, at its top or at its bottom). Centring the ink
+// rather than the font's line keeps a Persian font's tall line, which leaves
+// room for marks that most texts do not have, from pushing the letters out of
+// a frame the design made for a smaller one.
+struct TextBlock {
+    double firstBaseline = 0; // from the frame's top
+    double lineStep = 0;
+};
+TextBlock textBlock(const QStringList& lines, const QFontMetricsF& metrics, double height,
+                    Qt::Alignment alignment);
 
 class TextLabel : public QLabel {
     Q_OBJECT

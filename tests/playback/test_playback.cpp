@@ -14,7 +14,10 @@
 #include <QJsonArray>
 #include <QLabel>
 
+#include <clocale>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 using namespace velmo;
 using velmo::test::Harness;
@@ -557,6 +560,17 @@ void PlaybackTest::rateTitles() {
     QFETCH(double, rate);
     QFETCH(QString, title);
     QCOMPARE(rateTitle(rate), title);
+    // Qt sets the process locale from the environment; a German one writes
+    // numbers with a comma, the titles keep their point.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    QVERIFY2(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"),
+             "no de_DE.UTF-8 locale on this machine (scripts/deps makes it)");
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2g", 1.5);
+    const QString german = rateTitle(rate);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    QCOMPARE(QString::fromLatin1(probe), QStringLiteral("1,5"));
+    QCOMPARE(german, title);
 }
 
 void PlaybackTest::toggleAfterEndPlaysAgain() {

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionSlider>
@@ -30,6 +31,15 @@ using namespace velmo;
 using velmo::test::Harness;
 
 namespace {
+
+// The family fontconfig's own matcher picks for `name` on this machine.
+QString fontconfigChoice(const QString& name) {
+    QProcess match;
+    match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), name});
+    if (!match.waitForFinished(10000) || match.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(match.readAllStandardOutput()).trimmed();
+}
 
 // The player with its window, whose panel the gear has opened.
 struct Panel : Harness {
@@ -606,8 +616,21 @@ void StylePanelTest::resolveFont_data() {
         << "DejaVu Sans" << 20.0 << "DejaVu Sans" << int(QFont::Normal) << 20.0;
     QTest::newRow("unknown name: first Persian font")
         << "No Such Font" << 26.0 << "Vazirmatn" << int(QFont::Normal) << 26.0;
+    // Six of the seven Persian fonts ship with the player; Yekan has no free
+    // release and falls back to the first that is there.
+    for (const char* persian : {"Shabnam", "Samim", "Sahel", "Gandom", "Tanha"})
+        QTest::newRow(persian) << persian << 26.0 << persian << int(QFont::Normal) << 26.0;
+    QTest::newRow("Persian PostScript name")
+        << "Sahel-Bold" << 26.0 << "Sahel" << int(QFont::Bold) << 26.0;
     QTest::newRow("missing Persian font: the one there is")
-        << "Shabnam" << 26.0 << "Vazirmatn" << int(QFont::Normal) << 26.0;
+        << "Yekan" << 26.0 << "Vazirmatn" << int(QFont::Normal) << 26.0;
+    // The common Latin names draw as what fontconfig gives for them, as in any
+    // other program: Arial as its metric-compatible Liberation Sans (scripts/deps
+    // installs it), the others as fontconfig's choice on this machine.
+    QTest::newRow("Arial") << "Arial" << 26.0 << "Liberation Sans" << int(QFont::Normal) << 26.0;
+    for (const char* common : {"Tahoma", "Helvetica Neue", "Avenir Next", "Georgia"})
+        QTest::newRow(common) << common << 26.0 << fontconfigChoice(QString::fromLatin1(common))
+                              << int(QFont::Normal) << 26.0;
     QTest::newRow("empty name: system font") << "" << 26.0 << system << -1 << 26.0;
     QTest::newRow("size zero") << "Vazirmatn" << 0.0 << "Vazirmatn" << int(QFont::Normal) << -1.0;
     QTest::newRow("negative size")
@@ -620,6 +643,7 @@ void StylePanelTest::resolveFont() {
     QFETCH(QString, family);
     QFETCH(int, weight);
     QFETCH(double, pointSize);
+    QVERIFY2(!family.isEmpty(), "fc-match gave no family");
     const QFont font = ResolveFont(name, size);
     QCOMPARE(QFontInfo(font).family(), family);
     if (weight >= 0)

@@ -337,7 +337,7 @@ void SubtitleOverlayTest::strokeWidth_data() {
     QTest::newRow("size 2 is not") << 0.15 << 2.0 << 0.0;
     QTest::newRow("0.2 itself is not") << 0.2 << 26.0 << 0.0;
     QTest::newRow("not a number is not") << std::nan("") << 26.0 << 0.0;
-    QTest::newRow("absurd strength is limited") << 1000.0 << 26.0 << 5.2;
+    QTest::newRow("absurd strength is limited") << 1000.0 << 26.0 << 1.56;
 }
 
 void SubtitleOverlayTest::strokeWidth() {
@@ -486,6 +486,7 @@ void SubtitleOverlayTest::outline_data() {
     QTest::addColumn<bool>("stroked");
     QTest::newRow("default size 26") << 26.0 << 1.95 << true;
     QTest::newRow("size 56") << 56.0 << 4.2 << true;
+    QTest::newRow("size 80, the widest stroke") << 80.0 << 6.0 << true;
     QTest::newRow("size 2: no stroke") << 2.0 << 0.15 << false;
     QTest::newRow("0.2: no stroke") << 26.0 << 0.2 << false;
 }
@@ -494,11 +495,15 @@ void SubtitleOverlayTest::outline() {
     QFETCH(double, size);
     QFETCH(double, outline);
     QFETCH(bool, stroked);
+    // The heaviest face: its letters are thick enough to have an inside
+    // beyond the stroke's reach.
     auto draw = [&](double strength) {
         Stage stage;
-        stage.overlay->setFont(subtitleFont(size));
+        QFont font = subtitleFont(size);
+        font.setWeight(QFont::Black);
+        stage.overlay->setFont(font);
         stage.overlay->setOutline(strength);
-        stage.say(QStringLiteral("Outline سلام"));
+        stage.say(QStringLiteral("Outline سلام بیستمین"));
         return stage.shot();
     };
     const QImage plain = draw(0);
@@ -509,7 +514,9 @@ void SubtitleOverlayTest::outline() {
     }
     QVERIFY(outlined != plain);
     QVERIFY(luminanceSum(outlined) < luminanceSum(plain));
-    // Under the fill, not over it: the letters keep their white insides.
+    // Over the fill, at full width: the inner half of the stroke lies on the
+    // letters, which lose white along their edges. A stroke under the fill
+    // only shows its outer half and leaves the letters' white as it was.
     auto white = [](const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -517,8 +524,37 @@ void SubtitleOverlayTest::outline() {
                 count += image.pixel(x, y) == qRgb(255, 255, 255);
         return count;
     };
-    QVERIFY2(white(outlined) >= 0.95 * white(plain),
+    QVERIFY2(white(outlined) < 0.85 * white(plain),
              qPrintable(QStringLiteral("%1 %2").arg(white(outlined)).arg(white(plain))));
+    // The stroke runs around the text as a whole: where joined Persian letters
+    // overlap, no line is drawn across them. Every pixel of the plain drawing
+    // that lies deep inside the letters (white with all its neighbours within
+    // the reach of the stroke's inner half) stays white.
+    const double ratio = plain.devicePixelRatio();
+    const int reach = int(std::ceil(outline / 100 * size * ratio / 2)) + 2;
+    auto pureWhite = [](const QImage& image, int x, int y) {
+        return image.pixel(x, y) == qRgb(255, 255, 255);
+    };
+    int deep = 0;
+    int darkened = 0;
+    for (int y = reach; y < plain.height() - reach; ++y) {
+        for (int x = reach; x < plain.width() - reach; ++x) {
+            bool inside = true;
+            for (int dy = -reach; dy <= reach && inside; ++dy)
+                for (int dx = -reach; dx <= reach && inside; ++dx)
+                    inside = pureWhite(plain, x + dx, y + dy);
+            if (!inside)
+                continue;
+            ++deep;
+            darkened += qRed(outlined.pixel(x, y)) < 200;
+        }
+    }
+    QVERIFY2(deep > 20 || size < 30,
+             qPrintable(QStringLiteral("only %1 pixels lie deep inside the letters").arg(deep)));
+    QVERIFY2(darkened == 0, qPrintable(QStringLiteral("%1 of %2 pixels deep inside the letters "
+                                                      "are dark")
+                                           .arg(darkened)
+                                           .arg(deep)));
 }
 
 void SubtitleOverlayTest::linesStackUpFromInset_data() {
@@ -549,10 +585,13 @@ void SubtitleOverlayTest::linesStackUpFromInset() {
     QCOMPARE(edgeFromBottom(oneBox, centre, kBackdrop), boxBottom);
     QCOMPARE(edgeFromBottom(twoBox, centre, kBackdrop), boxBottom);
 
-    QFont font = subtitleFont(26);
+    // Size 26 is 26 logical pixels, not 26 points.
+    QFont font(kFamily);
+    font.setPixelSize(26);
     font.setHintingPreference(QFont::PreferNoHinting);
     const QFontMetricsF metrics(font);
     const double line = metrics.height() + std::max(0.0, metrics.leading());
+    QCOMPARE(line, 26 * 1.5625); // Vazirmatn's line is 1.5625 em
     // One line: a box of the line's height rounded up, plus 9 and 9.
     const int oneTop = edgeFromTop(oneBox, centre, kBackdrop);
     QVERIFY2(
@@ -658,7 +697,9 @@ void SubtitleOverlayTest::glyphsMatchQtTextDrawing() {
     {
         QPainter painter(&reference);
         painter.setRenderHint(QPainter::Antialiasing);
-        QFont font = subtitleFont(40);
+        // Size 40 is 40 logical pixels.
+        QFont font(kFamily);
+        font.setPixelSize(40);
         font.setHintingPreference(QFont::PreferNoHinting);
         painter.setFont(font);
         painter.setPen(Qt::white);

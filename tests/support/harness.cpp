@@ -10,17 +10,27 @@
 
 namespace velmo::test {
 
+namespace {
+
+// The title as the menu shows it: the window doubles every "&" of a title so
+// that none is read as a mnemonic.
+QString shownTitle(const QAction* action) {
+    return QString(action->text()).replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+} // namespace
+
 QStringList menuItems(MenuChip* chip) {
     QStringList items;
     for (QAction* action : chip->menu()->actions())
         items << (action->isSeparator() ? QStringLiteral("--")
-                                        : action->text() + (action->isChecked() ? " *" : ""));
+                                        : shownTitle(action) + (action->isChecked() ? " *" : ""));
     return items;
 }
 
 void chooseMenuItem(MenuChip* chip, const QString& title, int n) {
     for (QAction* action : chip->menu()->actions()) {
-        if (action->text() == title && n-- == 0) {
+        if (shownTitle(action) == title && n-- == 0) {
             action->trigger();
             return;
         }

@@ -25,7 +25,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QJsonArray>
 #include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+#include <functional>
 
 using namespace velmo;
 using velmo::test::Harness;
@@ -84,6 +91,15 @@ private slots:
     void menuShortcuts();
     void keys_data();
     void keys();
+    void slidersChangeWhatTheyShow_data();
+    void slidersChangeWhatTheyShow();
+    void barsStayWhileASliderIsHeld_data();
+    void barsStayWhileASliderIsHeld();
+    void iconsFillTheirButtons_data();
+    void iconsFillTheirButtons();
+    void menuTitlesShowAsGiven();
+    void escapeGivesBackTheStateBeforeFullscreen_data();
+    void escapeGivesBackTheStateBeforeFullscreen();
     void mediaKeys_data();
     void mediaKeys();
 };
@@ -215,12 +231,24 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
     QTest::mouseMove(native, QPoint(240, 230));
     QCOMPARE(shapeOver(root), Qt::ArrowCursor);
 
-    // So does every showing of the bars, here by pausing.
-    h.window().showControls();
-    h.window().hideControls();
-    QCOMPARE(shapeOver(root), hidden);
-    h.playback().togglePlay();
-    QVERIFY(!h.window().controlsHidden());
+    // Nothing else does. Keys, the engine and the program show the bars, but
+    // the pointer stays hidden until the mouse moves.
+    const QList<std::pair<const char*, std::function<void()>>> showers = {
+        {"up arrow", [&] { QTest::keyClick(root, Qt::Key_Up); }},
+        {"right arrow", [&] { QTest::keyClick(root, Qt::Key_Right); }},
+        {"pause by space", [&] { QTest::keyClick(root, Qt::Key_Space); }},
+        {"paused by the engine", [&] { h.event(EngineEvent::Paused); }},
+        {"showControls", [&] { h.window().showControls(); }},
+    };
+    for (const auto& [what, show] : showers) {
+        h.event(EngineEvent::Playing);
+        h.window().hideControls();
+        QCOMPARE(shapeOver(root), hidden);
+        show();
+        QVERIFY2(!h.window().controlsHidden(), what);
+        QVERIFY2(shapeOver(root) == hidden, what);
+    }
+    QTest::mouseMove(native, QPoint(300, 260));
     QCOMPARE(shapeOver(root), Qt::ArrowCursor);
 
     // Leaving fullscreen while the pointer is hidden brings it back.
@@ -249,7 +277,8 @@ void WindowTest::timeLabelDigitsHaveOneWidth() {
         QVERIFY2(std::all_of(advances.begin(), advances.end(),
                              [&](double a) { return a == advances.first(); }),
                  qPrintable(QFontInfo(font).family()));
-        QCOMPARE(font.pointSizeF(), 11.5);
+        // 11.5 logical pixels, the point size Qt turns into them on this screen.
+        QCOMPARE(font.pointSizeF() * label->logicalDpiY() / 72.0, 11.5);
         QCOMPARE(font.weight(), QFont::Medium);
         // Clock texts up to ten hours fit the label on one line.
         for (const QString& clock : {QStringLiteral("59:59"), QStringLiteral("9:59:59")}) {
@@ -299,7 +328,7 @@ void WindowTest::labelsAndOverlays() {
     // A long Persian text: exactly the line limit, each line within the label,
     // the last one cut with an ellipsis, the beginning kept.
     QString text = QStringLiteral("آغاز");
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 200; ++i)
         text += QStringLiteral(" کلمه‌ای");
     label->setText(text);
     const QStringList lines = label->shownLines();
@@ -433,6 +462,222 @@ void WindowTest::keys() {
     h.player()->calls.clear();
     QTest::keyClick(h.find<QWidget>("rootView"), Qt::Key(key), Qt::NoModifier);
     QCOMPARE(h.player()->calls.value(0), effect);
+}
+
+// The volume knob and the position knob as the user works them: each gesture
+// changes the value the knob shows, and the player takes that value (the
+// volume reported in "settings", the engine seeking), the knob staying there.
+void WindowTest::slidersChangeWhatTheyShow_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<QString>("gesture");
+    for (const char* gesture : {"drag", "click", "wheel down", "wheel up after down", "keys"})
+        QTest::newRow(qPrintable(QStringLiteral("volume: %1").arg(gesture)))
+            << "volumeSlider" << gesture;
+    for (const char* gesture : {"drag", "click"})
+        QTest::newRow(qPrintable(QStringLiteral("position: %1").arg(gesture)))
+            << "positionSlider" << gesture;
+}
+
+void WindowTest::slidersChangeWhatTheyShow() {
+    QFETCH(QString, slider);
+    QFETCH(QString, gesture);
+    Harness h;
+    h.load();
+    h.startPlaying();
+    h.playAt(10, 100);
+    auto* knob = h.find<QSlider>(qPrintable(slider));
+    QVERIFY(knob && knob->isVisible());
+    const bool volume = slider == QLatin1String("volumeSlider");
+    const int before = knob->value();
+    h.clearEvents();
+    h.player()->calls.clear();
+    QStyleOptionSlider option;
+    option.initFrom(knob);
+    option.orientation = Qt::Horizontal;
+    option.minimum = knob->minimum();
+    option.maximum = knob->maximum();
+    option.sliderPosition = option.sliderValue = knob->value();
+    const QRect handle =
+        knob->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, knob);
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(knob->width() / 2.0, knob->height() / 2.0),
+                          knob->mapToGlobal(QPointF(knob->width() / 2.0, knob->height() / 2.0)),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(knob, &event);
+    };
+    const QPoint middle(knob->width() / 2, knob->height() / 2);
+    if (gesture == QLatin1String("drag")) {
+        // From the knob, by steps, to a quarter of the groove.
+        const QPoint from = handle.center();
+        QTest::mousePress(knob, Qt::LeftButton, {}, from);
+        for (int x = from.x(); x >= knob->width() / 4; x -= 5)
+            QTest::mouseMove(knob, QPoint(x, from.y()));
+        QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(knob->width() / 4, from.y()));
+    } else if (gesture == QLatin1String("click")) {
+        QTest::mouseClick(knob, Qt::LeftButton, {}, QPoint(knob->width() * 3 / 10, middle.y()));
+    } else if (gesture == QLatin1String("wheel down")) {
+        wheel(-120);
+    } else if (gesture == QLatin1String("wheel up after down")) {
+        wheel(-120);
+        wheel(-120);
+        wheel(120);
+    } else {
+        QTest::keyClick(h.find<QWidget>("rootView"), Qt::Key_Down);
+        QTest::keyClick(h.find<QWidget>("rootView"), Qt::Key_Down);
+    }
+    const int after = knob->value();
+    QVERIFY2(after != before, qPrintable(QString::number(after)));
+    if (volume) {
+        const QList<QJsonObject> settings = h.events("settings");
+        QVERIFY2(!settings.isEmpty(), "no settings event");
+        // Every report says a volume the knob went through, the last one where it stands.
+        QCOMPARE(settings.last().value("volume").toDouble(), after / 100.0);
+        for (const QJsonObject& event : settings)
+            QVERIFY2(event.value("volume").toDouble() < 1.0, qPrintable(QJsonDocument(event).toJson()));
+        QCOMPARE(h.player()->calls.last(), QStringLiteral("volume %1").arg(after));
+        QCOMPARE(h.playback().volume(), float(after / 100.0));
+    } else {
+        // Seeks to where the knob is, in milliseconds of the engine.
+        QVERIFY2(!h.player()->calls.isEmpty(), "no seek");
+        QCOMPARE(h.player()->calls.last(), QStringLiteral("time %1").arg(after));
+        QVERIFY(after < 50000);
+    }
+    // The knob stays where the user put it.
+    QCoreApplication::processEvents();
+    QCOMPARE(knob->value(), after);
+}
+
+// Holding a knob still gets no movement to the window; the bars stay as long
+// as the press does, and go three seconds after it ends.
+void WindowTest::barsStayWhileASliderIsHeld_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::newRow("position") << "positionSlider";
+    QTest::newRow("volume") << "volumeSlider";
+}
+
+void WindowTest::barsStayWhileASliderIsHeld() {
+    QFETCH(QString, slider);
+    Clocked h;
+    h.load();
+    h.startPlaying();
+    h.playAt(10, 100);
+    auto* knob = h.find<QSlider>(qPrintable(slider));
+    QVERIFY(knob);
+    h.activity();
+    QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(knob->width() / 2, knob->height() / 2));
+    QCOMPARE(h.runFor(10), -1.0);
+    QVERIFY(knob->isVisible());
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(knob->width() / 2, knob->height() / 2));
+    h.activity();
+    const double after = h.runFor(10);
+    QVERIFY2(after > 3.0 && after <= 3.25, qPrintable(QString::number(after)));
+}
+
+// The symbols fill their buttons, as far as their artwork's proportions let
+// them: what a button draws is its symbol at the button's whole size.
+void WindowTest::iconsFillTheirButtons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("side");
+    QTest::newRow("centre") << "centerButton" << 80;
+    QTest::newRow("close") << "closeButton" << 24;
+    QTest::newRow("gear") << "settingsButton" << 24;
+    QTest::newRow("fullscreen") << "fullscreenButton" << 24;
+    QTest::newRow("play") << "playButton" << 30;
+    QTest::newRow("skip back") << "skipBackButton" << 26;
+    QTest::newRow("mute") << "volumeButton" << 24;
+}
+
+void WindowTest::iconsFillTheirButtons() {
+    QFETCH(QString, name);
+    QFETCH(int, side);
+    Harness h;
+    auto* button = h.find<IconButton>(qPrintable(name));
+    QVERIFY(button);
+    QCOMPARE(button->size(), QSize(side, side));
+    auto inkHeight = [](const QImage& image) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage whole =
+        symbolPixmap(button->symbol(), QSizeF(side, side), Qt::white, 1).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    qInfo("%s: the symbol's ink %d px high in a %d px button", qPrintable(name), inkHeight(drawn),
+          side);
+    QVERIFY(inkHeight(whole) > side / 3);
+    QCOMPARE(inkHeight(drawn), inkHeight(whole));
+}
+
+// Titles from the parent and the media keep their "&": none turns into a
+// keyboard mnemonic, in the menus or in the chips' titles; and only the
+// current choice carries a mark, the others none (not an empty box).
+void WindowTest::menuTitlesShowAsGiven() {
+    Harness h;
+    h.load({{"url", "http://h/rnb"},
+            {"sources", QJsonArray{QJsonObject{{"quality", "R&B"}, {"url", "http://h/rnb"}},
+                                   QJsonObject{{"quality", "Tom & Jerry"}, {"url", "http://h/tj"}},
+                                   QJsonObject{{"quality", "&&"}, {"url", "http://h/amp"}}}}});
+    auto* chip = h.find<MenuChip>("qualityChip");
+    QVERIFY(chip);
+    QCOMPARE(chip->title(), text::kQualityTitle().arg("R&B"));
+    QCOMPARE(static_cast<TextLabel*>(chip->label())->shownLines(),
+             QStringList{text::kQualityTitle().arg("R&B")});
+    const QList<QAction*> actions = chip->menu()->actions();
+    QCOMPARE(actions.size(), 3);
+    const QStringList labels = {"R&B", "Tom & Jerry", "&&"};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = actions[i]->text();
+        // No letter underlined, no Alt+ shortcut, and the text Qt shows is the label.
+        QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), qPrintable(text));
+        QCOMPARE(actions[i]->iconText(), labels[i]);
+        QCOMPARE(actions[i]->isCheckable(), i == 0);
+        QCOMPARE(actions[i]->isChecked(), i == 0);
+    }
+    // The speed menu likewise: one mark, on the current speed.
+    int marked = 0;
+    for (QAction* action : h.find<MenuChip>("rateChip")->menu()->actions()) {
+        marked += action->isChecked();
+        QCOMPARE(action->isCheckable(), action->isChecked());
+    }
+    QCOMPARE(marked, 1);
+}
+
+// Escape (and the fullscreen key) out of fullscreen gives the window back as it
+// was: a maximised window stays maximised.
+void WindowTest::escapeGivesBackTheStateBeforeFullscreen_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<int>("key");
+    QTest::newRow("maximised, Escape") << true << int(Qt::Key_Escape);
+    QTest::newRow("maximised, F") << true << int(Qt::Key_F);
+    QTest::newRow("normal, Escape") << false << int(Qt::Key_Escape);
+}
+
+void WindowTest::escapeGivesBackTheStateBeforeFullscreen() {
+    QFETCH(bool, maximised);
+    QFETCH(int, key);
+    Harness h;
+    PlayerWindow& window = h.window();
+    if (maximised) {
+        window.showMaximized();
+        QTRY_VERIFY(window.windowState() & Qt::WindowMaximized);
+    }
+    QWidget* root = h.find<QWidget>("rootView");
+    QTest::keyClick(root, Qt::Key_F);
+    QTRY_VERIFY(window.isFullScreen());
+    QTest::keyClick(root, Qt::Key(key));
+    QTRY_VERIFY(!window.isFullScreen());
+    QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximised);
+    QVERIFY(window.isVisible()); // Escape in fullscreen does not close
+    QVERIFY(h.events("closed").isEmpty());
 }
 
 // The media keys act as Space does, except that pause and stop never start
