@@ -27,6 +27,14 @@ constexpr int kMenusAfterPlaying = 600;
 constexpr int kMenusAfterVideo = 800;
 // From "ended" to closing the window.
 constexpr int kCloseAfterEnd = 700;
+// A start of a URL that has played nothing by then has failed (a server that
+// accepts and never answers, a stream that never delivers a frame).
+constexpr int kNothingPlayedDeadline = 30 * 1000;
+// While playing, the engine's clock is looked at this often; when it has not
+// moved for kStallShown the busy indicator shows until it moves again (the
+// engine says nothing when its input runs dry in the middle of a media).
+constexpr int kClockWatch = 500;
+constexpr int kStallShown = 2000;
 // A toast stays, then fades.
 constexpr int kToastShown = 2000;
 constexpr int kToastFade = 300;

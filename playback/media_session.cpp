@@ -55,7 +55,37 @@ bool MediaSession::start(std::unique_ptr<MediaPlayer> player, VideoSink* sink) {
         schedule(delay::kReseekAfterStart, [this, ms] { player_->setTime(ms); });
     }
     schedule(delay::kTrackReactivation, [this] { emit reactivationDue(); });
+    // The engine waits on a silent server for ever, without an error: a start
+    // that has shown nothing by the deadline is a failure the parent hears of.
+    schedule(delay::kNothingPlayedDeadline, [this] {
+        if (!played_ && !failed_ && !state_.ended)
+            emit engineFailed();
+    });
+    watchClock();
     return true;
+}
+
+void MediaSession::watchClock() {
+    schedule(delay::kClockWatch, [this] {
+        watchClock();
+        const bool running = played_ && !state_.paused && !state_.ended && !failed_;
+        const std::int64_t now = running ? player_->time() : -1;
+        if (!running || now != watchedTime_) {
+            watchedTime_ = now;
+            stillLooks_ = 0;
+            if (stallShown_) {
+                stallShown_ = false;
+                state_.spinning = false;
+                emit changed();
+            }
+            return;
+        }
+        if (++stillLooks_ * delay::kClockWatch >= delay::kStallShown && !stallShown_) {
+            stallShown_ = true;
+            state_.spinning = true;
+            emit changed();
+        }
+    });
 }
 
 void MediaSession::end() {
@@ -70,6 +100,7 @@ void MediaSession::end() {
 void MediaSession::connectEvents() {
     connect(&events_, &PlayerEvents::buffering, this, [this](int percent) {
         state_.spinning = percent <= 99;
+        stallShown_ = false; // the engine has its say; a clock still standing shows it again
         emit changed();
         emit buffering(percent);
     });

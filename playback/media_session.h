@@ -63,10 +63,12 @@ public:
     // replaces what is known, and after the end nothing moves.
     void refreshClock();
 
-    // A failure is on screen: the loading text and the busy indicator go.
+    // A failure is on screen: the loading text and the busy indicator go, and
+    // this start has been reported as failed once and for all.
     void hideIndicators() {
         state_.loading = false;
         state_.spinning = false;
+        failed_ = true;
     }
 
     // The process is closing: a stop reported by the engine changes nothing.
@@ -87,6 +89,8 @@ signals:
     // The engine reported the end short of it (`at` seconds of a known
     // duration), or before anything was played.
     void endedEarly(double at);
+    // The engine reported an error, or nothing played within the deadline of
+    // a start that had reported no failure.
     void engineFailed();
     // The engine's track lists may have changed (a moment after it said so).
     void tracksMayHaveChanged();
@@ -104,6 +108,9 @@ signals:
 private:
     void connectEvents();
     void schedule(int ms, std::function<void()> step);
+    // Every kClockWatch while the session lives: a clock that stands still
+    // while playing shows the busy indicator.
+    void watchClock();
     void onPlaying();
     void onEndReached();
     void onTime();
@@ -124,6 +131,12 @@ private:
     bool ended_ = false; // end() was called
     // Whether anything was decoded: a video output or a clock that moved.
     bool played_ = false;
+    bool failed_ = false; // a failure of this start has been reported
+    // The engine's time at the last look, how many looks in a row it stood
+    // still, and whether that put the busy indicator on.
+    std::int64_t watchedTime_ = -1;
+    int stillLooks_ = 0;
+    bool stallShown_ = false;
     double firstTime_ = -1;
 };
 

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <optional>
@@ -17,6 +21,10 @@ namespace {
 // Request heads are small; a client that sends more without a blank line is not
 // speaking HTTP.
 constexpr qsizetype kMaxHead = 64 * 1024;
+// Paced bodies are handed to the socket in pieces of this size, and only while
+// less than kMaxQueued waits to be sent.
+constexpr qint64 kPiece = 64 * 1024;
+constexpr qint64 kMaxQueued = 256 * 1024;
 
 struct ByteRange {
     enum class Kind { Whole, Part, Unsatisfiable };
@@ -77,8 +85,12 @@ QByteArray reason(int status) {
         return "OK";
     case 206:
         return "Partial Content";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 416:
@@ -96,16 +108,36 @@ QByteArray reason(int status) {
 
 HttpServer::HttpServer(const QString& root, QObject* parent)
     : QObject(parent), root_(QFileInfo(root).canonicalFilePath()) {
-    connect(&server_, &QTcpServer::newConnection, this, &HttpServer::accept);
+    clock_.start();
+}
+
+HttpServer::~HttpServer() {
+    // The sockets go first: they report their disconnection to the tables.
+    server_.reset();
+}
+
+bool HttpServer::startListening(std::unique_ptr<QTcpServer> server) {
+    server_ = std::move(server);
+    // For TLS a connection is pending once its handshake is done.
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpServer::accept);
+    return server_->listen(QHostAddress::LocalHost, 0);
 }
 
 bool HttpServer::listen() {
-    return server_.listen(QHostAddress::LocalHost, 0);
+    tls_ = false;
+    return startListening(std::make_unique<QTcpServer>());
+}
+
+bool HttpServer::listenTls(const QSslConfiguration& tls) {
+    tls_ = true;
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    return startListening(std::move(server));
 }
 
 QUrl HttpServer::url(const QString& path) const {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(tls_ ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(port());
     url.setPath(path);
@@ -127,18 +159,39 @@ int HttpServer::requestCount(const QString& path) const {
 }
 
 void HttpServer::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         pending_.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (delivering_.contains(socket))
+                pump(socket);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             pending_.remove(socket);
             const auto waiting = waiting_.find(socket);
             if (waiting != waiting_.end()) {
                 ++hangUps_[waiting.value()];
+                ends_.insert(waiting.value(), clock_.elapsed() - firstAsked_.value(waiting.value()));
                 waiting_.erase(waiting);
+            }
+            const auto delivering = delivering_.find(socket);
+            if (delivering != delivering_.end()) {
+                const QString path = delivering->path;
+                if (delivering->at < delivering->body.size() || delivering->resetting)
+                    ++cutShort_[path];
+                ends_.insert(path, clock_.elapsed() - firstAsked_.value(path));
+                delivering_.erase(delivering);
             }
             socket->deleteLater();
         });
+        // Unread bytes of a request would also make the system reset the
+        // connection on close; a client that hangs up is seen as above.
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            pending_.remove(socket);
+            socket->deleteLater();
+        }
+        else if (socket->bytesAvailable() > 0)
+            readFrom(socket);
     }
 }
 
@@ -184,6 +237,11 @@ void HttpServer::readFrom(QTcpSocket* socket) {
                     value.toLower() == "keep-alive" || (keepAlive && value.toLower() != "close");
         }
         requests_.append(request);
+        if (qEnvironmentVariableIsSet("VELMO_SERVER_LOG"))
+            qInfo("%lld ms: %s %s %s", clock_.elapsed(), request.method.constData(),
+                  qPrintable(request.path), request.range.constData());
+        if (!firstAsked_.contains(request.path))
+            firstAsked_.insert(request.path, clock_.elapsed());
 
         if (request.path == QLatin1String(kSilentPath) || silent_.contains(request.path)) {
             pending_.remove(socket); // accepted, read, and never answered
@@ -193,12 +251,17 @@ void HttpServer::readFrom(QTcpSocket* socket) {
         if (const auto late = delayed_.constFind(request.path); late != delayed_.cend()) {
             pending_.remove(socket);
             QTimer::singleShot(*late, socket, [this, socket, request] {
-                answer(socket, request, false);
-                socket->disconnectFromHost();
+                if (answer(socket, request, false) != After::Paced)
+                    socket->disconnectFromHost();
             });
             return;
         }
-        if (!answer(socket, request, keepAlive)) {
+        const After after = answer(socket, request, keepAlive);
+        if (after == After::Paced) {
+            pending_.remove(socket); // one answer on this connection, then it closes
+            return;
+        }
+        if (after == After::Close) {
             pending_.remove(socket);
             socket->disconnectFromHost();
             return;
@@ -206,21 +269,44 @@ void HttpServer::readFrom(QTcpSocket* socket) {
     }
 }
 
-bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAlive) {
-    const QByteArray connection = keepAlive ? "Connection: keep-alive" : "Connection: close";
+HttpServer::After HttpServer::answer(QTcpSocket* socket, const Request& request,
+                                    bool keepAlive) {
     const bool head = request.method == "HEAD";
+    auto pace = paced_.find(request.path);
+    const bool pacedNow = pace != paced_.end() && !(pace->firstOnly && pace->used);
+    const bool paced = !head && (pacedNow || rates_.contains(request.path));
+    if (paced)
+        keepAlive = false;
+    const After done = keepAlive ? After::KeepAlive : After::Close;
+    const QByteArray connection = keepAlive ? "Connection: keep-alive" : "Connection: close";
+    // The head now, the body as the pace of the path says.
+    auto send = [&](int status, const QList<QByteArray>& headers, const QByteArray& body,
+                    qint64 first) {
+        if (!paced) {
+            respond(socket, status, headers, body, !head);
+            return done;
+        }
+        if (pacedNow && (pace->kind == Pace::Kind::Drip || pace->kind == Pace::Kind::Stream))
+            pace->used = true;
+        QList<QByteArray> withLength = headers;
+        if (std::none_of(headers.cbegin(), headers.cend(),
+                         [](const QByteArray& h) { return h.startsWith("Content-Length:"); }))
+            withLength.append("Content-Length: " + QByteArray::number(body.size()));
+        respond(socket, status, withLength, {}, false);
+        deliver(socket, request.path, body, first);
+        return After::Paced;
+    };
     if (request.method != "GET" && !head) {
         respond(socket, 501, {"Content-Type: text/plain", "Connection: close"}, "not implemented\n",
                 true);
-        return false;
+        return After::Close;
     }
     const auto canned = canned_.constFind(request.path);
     if (canned != canned_.cend()) {
         QList<QByteArray> headers{"Content-Type: " + canned->contentType, connection};
         if (!canned->location.isEmpty())
             headers.append("Location: " + canned->location);
-        respond(socket, canned->status, headers, canned->body, !head);
-        return keepAlive;
+        return send(canned->status, headers, canned->body, 0);
     }
     // Only files inside the root: "..", links out of it and folders are not found.
     const QFileInfo file(QDir(root_).filePath(request.path.mid(1)));
@@ -229,7 +315,7 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
         !canonical.startsWith(root_ + QLatin1Char('/'))) {
         respond(socket, 404, {"Content-Type: text/plain; charset=utf-8", connection}, "not found\n",
                 !head);
-        return keepAlive;
+        return done;
     }
     const qint64 size = file.size();
     const QByteArray type =
@@ -237,7 +323,7 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
     const auto dying = dying_.find(request.path);
     if (dying != dying_.end() && dying->died) {
         socket->abort(); // reset: the server is gone
-        return false;
+        return After::Close;
     }
     const bool ranges = !noRanges_.contains(request.path);
     const ByteRange range = ranges ? parseRange(request.range, size) : ByteRange{};
@@ -246,7 +332,7 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
                 {"Content-Range: bytes */" + QByteArray::number(size), "Accept-Ranges: bytes",
                  connection},
                 {}, false);
-        return keepAlive;
+        return done;
     }
     const qint64 first = range.kind == ByteRange::Kind::Part ? range.first : 0;
     const qint64 length = range.kind == ByteRange::Kind::Part ? range.last - first + 1 : size;
@@ -254,10 +340,10 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
     if (!head) {
         QFile in(canonical);
         if (!in.open(QIODevice::ReadOnly) || !in.seek(first))
-            return false;
+            return After::Close;
         body = in.read(length);
         if (body.size() != length)
-            return false;
+            return After::Close;
     }
     QList<QByteArray> headers = {"Content-Type: " + type,
                                  "Content-Length: " + QByteArray::number(length), connection};
@@ -271,7 +357,7 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
         dying->died = true;
         body.truncate(std::max<qint64>(0, dying->bytes - first));
         respond(socket, range.kind == ByteRange::Kind::Part ? 206 : 200, headers, body, !head);
-        return false; // the rest never comes
+        return After::Close; // the rest never comes
     }
     const int status = range.kind == ByteRange::Kind::Part ? 206 : 200;
     if (auto stall = stalls_.find(request.path);
@@ -284,11 +370,114 @@ bool HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAli
             respond(socket, status, headers, body.left(cut), true);
             QTimer::singleShot(int(left), socket,
                                [socket, rest = body.mid(cut)] { socket->write(rest); });
-            return keepAlive;
+            return done;
         }
     }
-    respond(socket, status, headers, body, !head);
-    return keepAlive;
+    return send(status, headers, body, first);
+}
+
+void HttpServer::deliver(QTcpSocket* socket, const QString& path, const QByteArray& body,
+                         qint64 first) {
+    Delivery delivery;
+    delivery.path = path;
+    delivery.body = body;
+    const auto pace = paced_.constFind(path);
+    if (pace != paced_.cend() && !(pace->firstOnly && pace->used))
+        delivery.pace = *pace;
+    else
+        delivery.pace.kind = Pace::Kind::Stream;
+    delivery.rate = rates_.value(path);
+    const bool cut = delivery.pace.kind == Pace::Kind::Stall || delivery.pace.kind == Pace::Kind::Reset;
+    if (cut && delivery.pace.bytes >= first && delivery.pace.bytes < first + body.size())
+        delivery.cutAt = delivery.pace.bytes - first;
+    // An answer that begins past the stall waits for it at its first byte.
+    if (delivery.pace.kind == Pace::Kind::Stall && first > delivery.pace.bytes &&
+        (delivery.pace.until < 0 || clock_.elapsed() < delivery.pace.until))
+        delivery.cutAt = 0;
+    delivering_.insert(socket, delivery);
+    pump(socket);
+}
+
+void HttpServer::pump(QTcpSocket* socket) {
+    auto found = delivering_.find(socket);
+    if (found == delivering_.end())
+        return;
+    Delivery& d = found.value();
+    if (d.holding)
+        return;
+    if (d.resetting) {
+        if (socket->bytesToWrite() > 0)
+            return; // the bytes before the cut go out first
+        // A linger time of zero makes the close a reset.
+        const linger now{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        return;
+    }
+    const qint64 size = d.body.size();
+    while (d.at < size && socket->bytesToWrite() < kMaxQueued) {
+        qint64 limit = std::min(size, d.at + kPiece);
+        if (d.cutAt >= 0 && d.at < d.cutAt)
+            limit = std::min(limit, d.cutAt);
+        if (d.pace.kind == Pace::Kind::Drip)
+            limit = std::min(limit, d.at + 1);
+        socket->write(d.body.constData() + d.at, limit - d.at);
+        sent_[d.path] += limit - d.at;
+        const qint64 piece = limit - d.at;
+        d.at = limit;
+        if (d.rate > 0 && piece > 0 && d.at < size && !(d.cutAt >= 0 && d.at == d.cutAt)) {
+            d.holding = true;
+            QTimer::singleShot(int(piece * 1000 / d.rate), socket, [this, socket] {
+                if (auto again = delivering_.find(socket); again != delivering_.end()) {
+                    again->holding = false;
+                    pump(socket);
+                }
+            });
+            return;
+        }
+        if (d.pace.kind == Pace::Kind::Drip && d.at < size) {
+            d.holding = true;
+            QTimer::singleShot(d.pace.ms, socket, [this, socket] {
+                if (auto again = delivering_.find(socket); again != delivering_.end()) {
+                    again->holding = false;
+                    pump(socket);
+                }
+            });
+            return;
+        }
+        if (d.cutAt >= 0 && d.at == d.cutAt) {
+            if (qEnvironmentVariableIsSet("VELMO_SERVER_LOG"))
+                qInfo("%lld ms: %s cut at %lld", clock_.elapsed(), qPrintable(d.path), d.at);
+            auto pace = paced_.find(d.path);
+            if (d.pace.kind == Pace::Kind::Reset) {
+                d.cutAt = -1;
+                pace->used = true; // once: whoever asks next gets the bytes
+                d.resetting = true;
+                pump(socket);
+                return;
+            }
+            if (pace->until < 0)
+                pace->until = clock_.elapsed() + pace->ms;
+            const qint64 left = pace->until - clock_.elapsed();
+            if (left <= 0) {
+                d.cutAt = -1; // the stall is over
+                pace->used = true;
+                continue;
+            }
+            d.holding = true;
+            QTimer::singleShot(int(left), socket, [this, socket] {
+                if (auto again = delivering_.find(socket); again != delivering_.end()) {
+                    again->holding = false;
+                    pump(socket);
+                }
+            });
+            return;
+        }
+    }
+    if (d.at == size && socket->bytesToWrite() == 0) {
+        delivering_.erase(found);
+        socket->disconnectFromHost();
+    }
 }
 
 void HttpServer::respond(QTcpSocket* socket, int status, const QList<QByteArray>& headers,

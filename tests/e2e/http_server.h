@@ -5,7 +5,9 @@
 // network. It answers single byte ranges (libvlc's http access seeks with them),
 // keeps connections alive, and has paths that accept a request and never answer,
 // for a source that hangs. Canned answers (any status, any body) can be set for
-// single paths.
+// single paths, and the misbehaviour of real servers and networks: redirects
+// that go round in a circle, bodies that stall, drip or are cut by a reset. It
+// can also speak HTTPS with a certificate of its own.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -17,6 +19,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <memory>
+
+class QSslConfiguration;
 class QTcpSocket;
 
 namespace velmo::e2e {
@@ -37,10 +42,13 @@ public:
     static constexpr const char* kSilentPath = "/silent";
 
     explicit HttpServer(const QString& root, QObject* parent = nullptr);
+    ~HttpServer() override;
 
     // Listens on 127.0.0.1 at a port the system picks.
     bool listen();
-    quint16 port() const { return server_.serverPort(); }
+    // The same over TLS with this certificate and key; url() gives https URLs.
+    bool listenTls(const QSslConfiguration& tls);
+    quint16 port() const { return server_ ? server_->serverPort() : 0; }
     QUrl url(const QString& path) const;
 
     QList<Request> requests() const { return requests_; }
@@ -68,13 +76,75 @@ public:
     // How many unanswered connections for `path` the client has given up on.
     int hangUps(const QString& path) const { return hangUps_.value(path); }
 
+    // When an answer for `path` first gets to byte `bytes` of the file, the
+    // server stalls for `ms`: no answer for `path` sends anything past that
+    // byte until then (one that begins past it sends nothing); then they go on.
+    void stallAfter(const QString& path, qint64 bytes, int ms) {
+        paced_.insert(path, {Pace::Kind::Stall, bytes, ms, true});
+    }
+    // The first answer for `path` that gets to byte `bytes` of the file is cut
+    // there by a reset (RST, not an orderly close); later answers are whole, as
+    // from a server that came back.
+    void resetAfter(const QString& path, qint64 bytes) {
+        paced_.insert(path, {Pace::Kind::Reset, bytes, 0, true});
+    }
+    // Every answer for `path` sends its body one byte every `ms`.
+    void drip(const QString& path, int ms) { paced_.insert(path, {Pace::Kind::Drip, 0, ms, false}); }
+    // Every answer for `path` is written a piece at a time as the client takes
+    // it, so that a client that stops reading or hangs up is seen (cutShort).
+    void stream(const QString& path) { paced_.insert(path, {Pace::Kind::Stream, 0, 0, false}); }
+
+    // Every answer for `path` sends its body at about this many bytes a second,
+    // as over a network no faster than that.
+    void throttle(const QString& path, qint64 bytesPerSecond) { rates_.insert(path, bytesPerSecond); }
+    // Whether the stall of `path` has begun (it may be over).
+    bool stallBegun(const QString& path) const { return paced_.value(path).until >= 0; }
+    // Body bytes written for `path` so far, over all answers.
+    qint64 bytesSent(const QString& path) const { return sent_.value(path); }
+    // Connections for `path` that ended, by either side, before their answer's
+    // body was complete.
+    int cutShort(const QString& path) const { return cutShort_.value(path); }
+    // How long after the first request for `path` its last connection ended
+    // (-1 while none has).
+    qint64 lastEndAfter(const QString& path) const { return ends_.value(path, -1); }
+
 private:
     void accept();
     void readFrom(QTcpSocket* socket);
-    // Answers one request; false when the connection is to be closed afterwards.
-    bool answer(QTcpSocket* socket, const Request& request, bool keepAlive);
+    enum class After { KeepAlive, Close, Paced };
+    // Answers one request; says what becomes of the connection afterwards.
+    After answer(QTcpSocket* socket, const Request& request, bool keepAlive);
     void respond(QTcpSocket* socket, int status, const QList<QByteArray>& headers,
                  const QByteArray& body, bool withBody);
+    // Writes `body` after the head as the pace of `path` says; the connection
+    // closes once it is all out.
+    // `first` is where in the file the body begins.
+    void deliver(QTcpSocket* socket, const QString& path, const QByteArray& body, qint64 first);
+    // Writes what the pace allows of a paced body; closes the connection, or
+    // resets it, once the body is out.
+    void pump(QTcpSocket* socket);
+    bool startListening(std::unique_ptr<QTcpServer> server);
+
+    struct Pace {
+        enum class Kind { Stall, Reset, Drip, Stream };
+        Kind kind = Kind::Stall;
+        qint64 bytes = 0;
+        int ms = 0;
+        bool firstOnly = true;
+        bool used = false;
+        qint64 until = -1; // a stall: when it ends, by clock_
+    };
+    // A paced body on its way.
+    struct Delivery {
+        QString path;
+        QByteArray body;
+        Pace pace;
+        qint64 at = 0;          // bytes of the body written so far
+        qint64 cutAt = -1;      // where in the body the stall or the reset comes
+        bool holding = false;   // a pause is running: nothing is written
+        bool resetting = false; // the connection is reset once the bytes are out
+        qint64 rate = 0;        // bytes a second; 0: as fast as the client takes them
+    };
 
     struct Canned {
         int status = 200;
@@ -102,10 +172,19 @@ private:
     };
     QHash<QString, Stall> stalls_;
     QHash<QString, int> delayed_;
+    QHash<QString, Pace> paced_;
+    QHash<QString, qint64> rates_;
+    QHash<QString, qint64> sent_;
+    QHash<QString, int> cutShort_;
+    QHash<QString, qint64> ends_;
+    QHash<QString, qint64> firstAsked_;
+    QHash<QTcpSocket*, Delivery> delivering_; // paced bodies not yet complete
+    QElapsedTimer clock_;
     QList<Request> requests_;
+    bool tls_ = false;
     // Last, so destroyed first: its sockets still find the tables above when
     // they report their disconnection on the way out.
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
 };
 
 } // namespace velmo::e2e

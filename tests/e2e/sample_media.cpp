@@ -50,6 +50,18 @@ QString generateDarkClip(const QString& path, int seconds) {
     return runFfmpeg(arguments, path);
 }
 
+QString generateGrainyDarkClip(const QString& path, int seconds) {
+    const QStringList arguments =
+        QStringLiteral("-nostdin -v error -y"
+                       " -f lavfi -i color=c=0x202020:size=320x180:rate=25:duration=%1"
+                       " -vf noise=alls=12:allf=t"
+                       " -c:v libx264 -preset ultrafast -qp 28 -g 25 -pix_fmt yuv420p"
+                       " -movflags +faststart")
+            .arg(seconds)
+            .split(QLatin1Char(' '));
+    return runFfmpeg(arguments, path);
+}
+
 QString remuxWithIndexFirst(const QString& from, const QString& to) {
     return runFfmpeg({QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                       QStringLiteral("-y"), QStringLiteral("-i"), from, QStringLiteral("-c"),

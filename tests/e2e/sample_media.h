@@ -19,6 +19,14 @@ QString generateClip(const QString& path, int seconds);
 // compare equal. Returns an empty string on success, else what went wrong.
 QString generateDarkClip(const QString& path, int seconds);
 
+// Writes a clip of `seconds` to `path`: dark grey (about 0x202020) with a faint
+// grain that cannot be compressed, 320×180 H.264 at 25 fps without audio, its
+// index at the front. The grain makes the file large enough (some hundred kB a
+// second) that a player reading it over HTTP is never far ahead of what it
+// shows, and anything bright on screen over it was drawn by the player.
+// Returns an empty string on success, else what went wrong.
+QString generateGrainyDarkClip(const QString& path, int seconds);
+
 // Copies the clip at `from` to `to` with its index moved to the front, as a
 // streaming server would have it: it plays from the first bytes on. Returns an
 // empty string on success, else what went wrong.

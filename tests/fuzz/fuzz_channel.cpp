@@ -1,13 +1,19 @@
 // Arbitrary bytes, cut into arbitrary reads, through the line cutter and the
 // command dispatcher of a controller with a fake engine. The first byte of
-// each piece says how long the read is.
+// each piece says how long the read is. What the player writes is held to the
+// channel's promises: every line one compact JSON object with a "type", and
+// after a "close" at the end, exactly one "closed", the last line.
 
 #include "../support/harness.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,6 +26,36 @@ QApplication* application() {
         return new QApplication(argc, argv);
     }();
     return app;
+}
+
+void check(bool condition, const char* what, const QByteArray& line = {}) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_channel: %s: %s\n", what, line.constData());
+        std::abort();
+    }
+}
+
+// No white space outside strings, and no line end anywhere.
+bool isCompact(const QByteArray& line) {
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : line) {
+        if (inString) {
+            if (c == '\n' || c == '\r')
+                return false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            return false;
+        }
+    }
+    return !inString;
 }
 
 } // namespace
@@ -39,5 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             h.event(velmo::EngineEvent::Buffering + data[at - 1] % 20, data[at - 1]);
     }
     h.advance(5000);
+    // Whatever came before, a close ends it (the line break first ends an
+    // unfinished line).
+    h.app().channel().feed("\n{\"command\":\"close\"}\n");
+    h.advance(5000);
+    int closed = 0;
+    for (const QByteArray& line : h.lines) {
+        check(closed == 0, "a line after \"closed\"", line);
+        check(isCompact(line), "not compact", line);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        check(error.error == QJsonParseError::NoError && document.isObject(), "not a JSON object",
+              line);
+        const QJsonValue type = document.object().value(QStringLiteral("type"));
+        check(type.isString(), "no type", line);
+        if (type.toString() == QLatin1String("closed"))
+            ++closed;
+    }
+    check(closed == 1, "no \"closed\" after a close");
     return 0;
 }

@@ -24,6 +24,10 @@ private slots:
     void restartsThatGetFurtherGoOn();
     void endWithoutADurationIsTheEnd_data();
     void endWithoutADurationIsTheEnd();
+    void startThatPlaysNothing_data();
+    void startThatPlaysNothing();
+    void eachStartHasItsOwnDeadline();
+    void clockThatStandsStillShowsTheBusyIndicator();
 };
 
 void MediaSessionsTest::reseekDiesWithItsMedia() {
@@ -173,6 +177,124 @@ void MediaSessionsTest::endWithoutADurationIsTheEnd() {
     h.event(EngineEvent::EndReached);
     QCOMPARE(h.engine->players.size(), 1);
     QCOMPARE(h.events("ended").size(), 1);
+}
+
+// A server that accepts and never answers leaves the engine opening for ever
+// without a word: 30 s after a start that has shown nothing, the viewer and the
+// parent are told, and the window stays as for every failure.
+void MediaSessionsTest::startThatPlaysNothing_data() {
+    QTest::addColumn<QList<int>>("engine"); // events raised right after the load
+    QTest::addColumn<double>("moveTo");     // -1: the clock never moves
+    QTest::addColumn<int>("errors");        // "error" events 31 s after the start
+    QTest::newRow("silence") << QList<int>{} << -1.0 << 1;
+    QTest::newRow("playing, nothing decoded") << QList<int>{EngineEvent::Playing} << -1.0 << 1;
+    QTest::newRow("buffering for ever")
+        << QList<int>{EngineEvent::Playing, EngineEvent::Buffering} << -1.0 << 1;
+    QTest::newRow("video shown") << QList<int>{EngineEvent::Playing, EngineEvent::Vout} << -1.0
+                                 << 0;
+    QTest::newRow("audio only, clock moves") << QList<int>{EngineEvent::Playing} << 2.0 << 0;
+    // Reported once by the engine; the deadline adds no second "error".
+    QTest::newRow("engine error") << QList<int>{EngineEvent::EncounteredError} << -1.0 << 1;
+}
+
+void MediaSessionsTest::startThatPlaysNothing() {
+    QFETCH(QList<int>, engine);
+    QFETCH(double, moveTo);
+    QFETCH(int, errors);
+    Harness h;
+    h.load({{"url", "http://h/silent"}});
+    for (int type : engine)
+        h.event(type, type == EngineEvent::Vout ? 1 : 10);
+    if (moveTo >= 0) {
+        h.playAt(0, 60);
+        h.playAt(moveTo);
+    }
+    h.advance(29999);
+    QCOMPARE(h.events("error").size(), engine.contains(EngineEvent::EncounteredError) ? 1 : 0);
+    h.advance(1001);
+    QCOMPARE(h.events("error").size(), errors);
+    if (errors == 0)
+        return;
+    QCOMPARE(h.lastEvent("error").value("message").toString(), text::kErrPlayback());
+    QVERIFY(!h.find<QLabel>("errorLabel")->isHidden());
+    QVERIFY(!h.playback().state().loading);
+    QVERIFY(!h.playback().state().spinning);
+    // The window stays, the player is neither stopped nor replaced, and the
+    // parent still gets its reports.
+    h.clearEvents();
+    h.advance(5000);
+    h.tickProgress();
+    QVERIFY(h.events("closed").isEmpty());
+    QCOMPARE(h.terminateCalls, 0);
+    QCOMPARE(h.engine->players.size(), 1);
+    QVERIFY(!h.player()->released);
+    QVERIFY(h.player()->calls.filter("stop").isEmpty());
+    QCOMPARE(h.events("progress").size(), 1);
+}
+
+void MediaSessionsTest::eachStartHasItsOwnDeadline() {
+    Harness h;
+    h.load({{"url", "http://h/first"}});
+    h.advance(20000);
+    h.load({{"url", "http://h/second"}}); // the first start's deadline goes with it
+    h.advance(29000);
+    QVERIFY(h.events("error").isEmpty());
+    h.advance(1000);
+    QCOMPARE(h.events("error").size(), 1);
+    // A start that played, then stalled for good, is not "nothing played".
+    h.load({{"url", "http://h/third"}});
+    h.startPlaying();
+    h.playAt(0.5, 60);
+    h.playAt(1.5);
+    h.event(EngineEvent::Buffering, 0);
+    h.clearEvents();
+    h.advance(60000);
+    QVERIFY(h.events("error").isEmpty());
+}
+
+// The engine says nothing when its input runs dry in the middle of a media: the
+// picture freezes. A clock that stands still while playing shows the busy
+// indicator, and the indicator goes as soon as the clock moves on.
+void MediaSessionsTest::clockThatStandsStillShowsTheBusyIndicator() {
+    Harness h;
+    h.load();
+    h.startPlaying();
+    h.playAt(0.5, 60);
+    QWidget* spinner = h.find<QWidget>("spinner");
+    // Playing: the clock moves at every look.
+    for (double at = 1; at < 4; at += 0.5) {
+        h.advance(500);
+        h.playAt(at);
+    }
+    QVERIFY(!h.playback().state().spinning);
+    QVERIFY(spinner->isHidden());
+    h.advance(1500); // standing still for less than two seconds
+    QVERIFY(!h.playback().state().spinning);
+    h.advance(1000);
+    QVERIFY(h.playback().state().spinning);
+    QVERIFY(!spinner->isHidden());
+    QVERIFY(h.events("error").isEmpty());
+    h.advance(20000); // a long stall is still no failure, nor an end
+    QVERIFY(h.events("error").isEmpty());
+    QVERIFY(h.events("ended").isEmpty());
+    h.playAt(4.2); // the bytes come again
+    h.advance(500);
+    QVERIFY(!h.playback().state().spinning);
+    QVERIFY(spinner->isHidden());
+
+    // Paused, the clock stands still on purpose.
+    h.send(QByteArray(R"({"command":"pause"})"));
+    h.event(EngineEvent::Paused);
+    h.advance(5000);
+    QVERIFY(!h.playback().state().spinning);
+    // Stalled and then paused: the indicator goes with the pause.
+    h.send(QByteArray(R"({"command":"play"})"));
+    h.event(EngineEvent::Playing);
+    h.advance(3000);
+    QVERIFY(h.playback().state().spinning);
+    h.send(QByteArray(R"({"command":"pause"})"));
+    h.advance(500);
+    QVERIFY(!h.playback().state().spinning);
 }
 
 VELMO_TEST_MAIN(MediaSessionsTest)
