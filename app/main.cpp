@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     // slowly never holds up the window.
     velmo::EventOutput output(STDOUT_FILENO);
     velmo::PlayerEnvironment environment = velmo::realEnvironment();
-    environment.writeLine = [&output](const QByteArray& line) { output.write(line); };
+    environment.writeLine = [&output](const QByteArray& line) {
+        output.write(line);
+    };
     velmo::VelmoPlayerApp player(std::move(environment));
     QObject::connect(&output, &velmo::EventOutput::readerGone, &player,
                      &velmo::VelmoPlayerApp::parentGone);

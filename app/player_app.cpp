@@ -156,8 +156,7 @@ void VelmoPlayerApp::connectParts() {
     connect(&playback_, &Playback::mediaStarted, &subtitles_, &SubtitleController::mediaStarted);
     connect(&playback_, &Playback::tracksMayHaveChanged, &subtitles_,
             &SubtitleController::rebuildMenu);
-    connect(&playback_, &Playback::startupSettled, &subtitles_,
-            &SubtitleController::loadFirstOnce);
+    connect(&playback_, &Playback::startupSettled, &subtitles_, &SubtitleController::loadFirstOnce);
     connect(&playback_, &Playback::reactivationDue, &subtitles_, &SubtitleController::reactivate);
 
     // Subtitles, shown and reported.
@@ -208,7 +207,9 @@ void VelmoPlayerApp::connectDesktop() {
 
     connect(&playback_, &Playback::stateChanged, desktop,
             &desktop::DesktopIntegration::showPlayback);
-    const auto settings = [this] { desktop_->showSettings(playback_.volume(), playback_.rate()); };
+    const auto settings = [this] {
+        desktop_->showSettings(playback_.volume(), playback_.rate());
+    };
     connect(&playback_, &Playback::volumeChanged, desktop, settings);
     connect(&playback_, &Playback::rateMenuChanged, desktop, settings);
     connect(window, &PlayerWindow::fullscreenShown, desktop,

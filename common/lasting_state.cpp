@@ -1,14 +1,13 @@
 #include "common/lasting_state.h"
 
-
 #include <algorithm>
 #include <cmath>
 
 namespace velmo {
 
 namespace {
-constexpr double kAudible = 0.001;        // above this a volume is heard
-constexpr double kWorthRestoring = 0.01;  // unmuting to less than this gives 1
+constexpr double kAudible = 0.001;       // above this a volume is heard
+constexpr double kWorthRestoring = 0.01; // unmuting to less than this gives 1
 } // namespace
 
 float LastingState::setVolume(double v) {

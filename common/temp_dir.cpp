@@ -44,8 +44,8 @@ ProcessFolder& processFolder() {
 // lock is held by a running process (or cannot be had).
 int lockFolder(const QString& folder, bool create) {
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(kLockName));
-    const int fd = ::open(path.constData(),
-                          O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -94,7 +94,8 @@ QString makeProcessTempDirectoryIn(const QString& privateDir) {
         return {};
     // Made and locked under a name no sweep looks at, then moved to its own:
     // a folder named as a player's is always locked while that player runs.
-    QByteArray pattern = QFile::encodeName(QDir(privateDir).filePath(QStringLiteral(".new-XXXXXX")));
+    QByteArray pattern =
+        QFile::encodeName(QDir(privateDir).filePath(QStringLiteral(".new-XXXXXX")));
     if (::mkdtemp(pattern.data()) == nullptr)
         return {};
     const QString fresh = QFile::decodeName(pattern);
@@ -141,14 +142,15 @@ void removeLeftoverTempDirectoriesIn(const QString& privateDir) {
     const QDir dir(privateDir);
     const QString own = processFolder().path;
     for (const QFileInfo& entry :
-         dir.entryInfoList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks |
-                                                                   QDir::Hidden | QDir::System)) {
+         dir.entryInfoList({kFolderPrefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::System)) {
         if (entry.absoluteFilePath() == own)
             continue;
         const int lock = lockFolder(entry.absoluteFilePath(), false);
         // No lock file: a folder half made or half removed by a player that
         // stopped there; a locked one belongs to a running player.
-        const bool lockless = !QFileInfo::exists(QDir(entry.absoluteFilePath()).filePath(kLockName));
+        const bool lockless =
+            !QFileInfo::exists(QDir(entry.absoluteFilePath()).filePath(kLockName));
         if (lock < 0 && !lockless)
             continue;
         QDir(entry.absoluteFilePath()).removeRecursively();

@@ -81,17 +81,15 @@ void IdleInhibitor::acquire() {
         held_ = Held{Route::X11, {}, 0};
         return;
     case Route::Portal:
-        call = QDBusMessage::createMethodCall(QLatin1String(kPortalService),
-                                              QLatin1String(kPortalPath),
-                                              QLatin1String(kPortalInterface),
-                                              QStringLiteral("Inhibit"));
+        call = QDBusMessage::createMethodCall(
+            QLatin1String(kPortalService), QLatin1String(kPortalPath),
+            QLatin1String(kPortalInterface), QStringLiteral("Inhibit"));
         call << QString() << kPortalIdleFlag << QVariantMap();
         break;
     case Route::ScreenSaver:
-        call = QDBusMessage::createMethodCall(QLatin1String(kScreenSaverService),
-                                              QLatin1String(kScreenSaverPath),
-                                              QLatin1String(kScreenSaverInterface),
-                                              QStringLiteral("Inhibit"));
+        call = QDBusMessage::createMethodCall(
+            QLatin1String(kScreenSaverService), QLatin1String(kScreenSaverPath),
+            QLatin1String(kScreenSaverInterface), QStringLiteral("Inhibit"));
         call << QLatin1String(kApplicationName) << QString();
         break;
     }
@@ -133,8 +131,7 @@ void IdleInhibitor::release() {
         x11_->setSuspended(false);
         return;
     case Route::Portal:
-        bus_.send(QDBusMessage::createMethodCall(QLatin1String(kPortalService),
-                                                 held.request.path(),
+        bus_.send(QDBusMessage::createMethodCall(QLatin1String(kPortalService), held.request.path(),
                                                  QLatin1String(kRequestInterface),
                                                  QStringLiteral("Close")));
         return;

@@ -68,8 +68,7 @@ PlayerProperties playerProperties(int loadNumber, const MediaTitles& titles,
     return p;
 }
 
-ChangedProperties changedProperties(const PlayerProperties& before,
-                                    const PlayerProperties& after) {
+ChangedProperties changedProperties(const PlayerProperties& before, const PlayerProperties& after) {
     ChangedProperties changed;
     auto player = [&changed](const char* name, bool differs, const QVariant& value) {
         if (differs)

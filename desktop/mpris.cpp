@@ -37,8 +37,7 @@ bool MprisService::registerOn(const QDBusConnection& bus) {
     bus_ = bus;
     if (!bus_.isConnected())
         return false;
-    if (!bus_.registerObject(QLatin1String(kObjectPath), this,
-                             QDBusConnection::ExportAdaptors))
+    if (!bus_.registerObject(QLatin1String(kObjectPath), this, QDBusConnection::ExportAdaptors))
         return false;
     serviceName_ = serviceName();
     if (!bus_.registerService(serviceName_)) {
@@ -99,10 +98,9 @@ void MprisService::refresh() {
 void MprisService::announce(const QString& interface, const QVariantMap& changed) {
     if (changed.isEmpty())
         return;
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QLatin1String(kObjectPath),
-                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                   QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QLatin1String(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
     bus_.send(signal);
 }

@@ -9,7 +9,8 @@ QString findEngineFolder(const QStringList& candidates) {
     for (const QString& folder : candidates) {
         // An engine folder is one that holds libvlc's plug-ins: a folder of the
         // same name without them would leave libvlc with nothing to play with.
-        if (!folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("plugins"))).isDir())
+        if (!folder.isEmpty() &&
+            QFileInfo(QDir(folder).filePath(QStringLiteral("plugins"))).isDir())
             return folder;
     }
     return {};

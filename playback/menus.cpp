@@ -37,7 +37,9 @@ Menu Playback::qualityMenu() {
     for (qsizetype i = 0; i < sources_.size(); ++i) {
         menu.entries.append({sources_[i].label,
                              currentQuality_ && sources_[i].label == *currentQuality_, false,
-                             [this, i] { chooseQuality(i); }});
+                             [this, i] {
+                                 chooseQuality(i);
+                             }});
     }
     menu.chipTitle =
         known(currentQuality_) ? text::kQualityTitle().arg(*currentQuality_) : text::kQuality();
@@ -58,8 +60,9 @@ Menu Playback::audioMenu() {
     if (hasPlayer()) {
         const int current = audioTrack();
         for (const TrackDescription& track : audioTracks()) {
-            menu.entries.append(
-                {track.name, track.id == current, false, [this, track] { chooseAudioTrack(track); }});
+            menu.entries.append({track.name, track.id == current, false, [this, track] {
+                                     chooseAudioTrack(track);
+                                 }});
         }
     }
     // The title names the user's last choice, not the engine's current track.
@@ -71,8 +74,10 @@ Menu Playback::audioMenu() {
 Menu Playback::rateMenu() {
     Menu menu;
     for (double speed : kSpeeds) {
-        menu.entries.append({rateTitle(speed), std::abs(speed - double(rate())) < 0.01, false,
-                             [this, speed] { applyRate(speed); }});
+        menu.entries.append(
+            {rateTitle(speed), std::abs(speed - double(rate())) < 0.01, false, [this, speed] {
+                 applyRate(speed);
+             }});
     }
     menu.chipTitle = text::kRateTitle().arg(rateTitle(rate()));
     return menu;

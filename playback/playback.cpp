@@ -200,9 +200,9 @@ ProgressReport Playback::progress() {
 }
 
 QList<TrackDescription> Playback::embeddedSubtitleTracks() {
-    return hasPlayer() ? choosableTracks(session_->player()->subtitleTracks(),
-                                         text::kEmbeddedUnnamed())
-                       : QList<TrackDescription>();
+    return hasPlayer()
+               ? choosableTracks(session_->player()->subtitleTracks(), text::kEmbeddedUnnamed())
+               : QList<TrackDescription>();
 }
 
 int Playback::embeddedSubtitleTrack() {

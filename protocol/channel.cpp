@@ -101,8 +101,8 @@ std::optional<Refusal> qualityExists(const CommandTargets& targets, const QJsonO
 }
 
 const Field kLoadFields[] = {
-    {"title", String},      {"subtitle", String}, {"isLive", Bool | Number}, {"settings", Object},
-    {"sources", Array},     {"subtitles", Array}, {"url", String},           {"startTime", Number},
+    {"title", String},  {"subtitle", String}, {"isLive", Bool | Number}, {"settings", Object},
+    {"sources", Array}, {"subtitles", Array}, {"url", String},           {"startTime", Number},
 };
 const Field kSeekFields[] = {{"position", Number}};
 const Field kVolumeFields[] = {{"volume", Number}};
@@ -121,14 +121,26 @@ const Field kFullscreenFields[] = {{"fullscreen", Bool, true}};
 const Command kCommands[] = {
     {"load", [](Channel& ch, const QJsonObject& c) { emit ch.loadRequested(readLoadRequest(c)); },
      kProtocolFirst, kLoadFields},
-    {"play", [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(false); },
-     kProtocolFirst, {}, needsPlayer},
-    {"resume", [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(false); },
-     kProtocolFirst, {}, needsPlayer},
-    {"pause", [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(true); },
-     kProtocolFirst, {}, needsPlayer},
-    {"toggle", [](Channel& ch, const QJsonObject&) { emit ch.toggleRequested(); }, kProtocolFirst,
-     {}, needsPlayer},
+    {"play",
+     [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(false); },
+     kProtocolFirst,
+     {},
+     needsPlayer},
+    {"resume",
+     [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(false); },
+     kProtocolFirst,
+     {},
+     needsPlayer},
+    {"pause",
+     [](Channel& ch, const QJsonObject&) { emit ch.pauseRequested(true); },
+     kProtocolFirst,
+     {},
+     needsPlayer},
+    {"toggle",
+     [](Channel& ch, const QJsonObject&) { emit ch.toggleRequested(); },
+     kProtocolFirst,
+     {},
+     needsPlayer},
     {"seek",
      [](Channel& ch, const QJsonObject& c) {
          emit ch.seekRequested(numberField(c, QStringLiteral("position")));
@@ -152,7 +164,10 @@ const Command kCommands[] = {
     {"setSubtitleStyle",
      [](Channel& ch, const QJsonObject& c) { emit ch.styleRequested(readStylePatch(c)); },
      kProtocolFirst, kStyleFields},
-    {"close", [](Channel& ch, const QJsonObject&) { emit ch.closeRequested(); }},
+    {"close",
+     [](Channel& ch, const QJsonObject&) {
+         emit ch.closeRequested();
+     }},
     // Protocol 2. "hello" is read by the channel itself.
     {"hello", nullptr, 2, kHelloFields},
     {"setAudioTrack",
@@ -210,8 +225,9 @@ std::optional<Refusal> checkFields(const QJsonObject& object, std::span<const Fi
             continue;
         }
         if (!hasType(value, field.types))
-            return Refusal{ReplyError::BadField, QStringLiteral("\"%1%2\" must be %3")
-                                                     .arg(prefix, key, typeNames(field.types))};
+            return Refusal{
+                ReplyError::BadField,
+                QStringLiteral("\"%1%2\" must be %3").arg(prefix, key, typeNames(field.types))};
     }
     return std::nullopt;
 }
@@ -314,7 +330,8 @@ void Channel::dispatchV2(const QJsonObject& command) {
             events_->reply(id, refusal);
     };
     if (answered && !id.isString() && !id.isDouble()) {
-        answer(Refusal{ReplyError::BadField, QStringLiteral("\"id\" must be a string or a number")});
+        answer(
+            Refusal{ReplyError::BadField, QStringLiteral("\"id\" must be a string or a number")});
         return;
     }
     const std::optional<QString> name = stringField(command, QStringLiteral("command"));
@@ -329,7 +346,8 @@ void Channel::dispatchV2(const QJsonObject& command) {
     if (!refusal && row->fields.data() == std::data(kLoadFields)) {
         const QJsonValue settings = command.value(QStringLiteral("settings"));
         if (settings.isObject())
-            refusal = checkFields(settings.toObject(), kSettingsFields, QStringLiteral("settings."));
+            refusal =
+                checkFields(settings.toObject(), kSettingsFields, QStringLiteral("settings."));
     }
     if (!refusal && row->run == nullptr &&
         command.value(QStringLiteral("protocol")).toDouble() < kProtocolLatest)

@@ -70,11 +70,8 @@ void EventWriter::progress(const ProgressReport& r) {
 }
 
 void EventWriter::ended(double position, double duration) {
-    write(JsonLine()
-              .add("type", "ended")
-              .add("position", position)
-              .add("duration", duration)
-              .text());
+    write(
+        JsonLine().add("type", "ended").add("position", position).add("duration", duration).text());
 }
 
 void EventWriter::error(const QString& message) {

@@ -49,10 +49,10 @@ QString errorDetail(const QString& code);
 
 // What a command may act on, asked just before it is dispatched.
 struct CommandTargets {
-    bool player = false;       // a media player exists: transport acts
-    qsizetype sources = 0;     // of the last "load"
-    qsizetype subtitles = 0;   // external tracks of the last "load"
-    QList<int> audioTracks;    // the ids the audio menu offers
+    bool player = false;     // a media player exists: transport acts
+    qsizetype sources = 0;   // of the last "load"
+    qsizetype subtitles = 0; // external tracks of the last "load"
+    QList<int> audioTracks;  // the ids the audio menu offers
 };
 
 enum class CloseReason {

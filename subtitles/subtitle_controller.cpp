@@ -254,8 +254,9 @@ void SubtitleController::updateCue() {
 
 Menu SubtitleController::menu() {
     Menu menu;
-    menu.entries.append(
-        {text::kSubtitleOff(), !enabled_, false, [this] { disable(); }});
+    menu.entries.append({text::kSubtitleOff(), !enabled_, false, [this] {
+                             disable();
+                         }});
     if (!tracks_.isEmpty()) {
         menu.entries.append(MenuEntry::line());
         for (const auto& track : tracks_) {
@@ -273,8 +274,9 @@ Menu SubtitleController::menu() {
         const int current = engine_.drawnTrack();
         for (const EmbeddedTrack& track : embedded) {
             menu.entries.append({text::kEmbeddedItem().arg(track.name),
-                                 track.id == current && !active_, false,
-                                 [this, track] { chooseEmbedded(track); }});
+                                 track.id == current && !active_, false, [this, track] {
+                                     chooseEmbedded(track);
+                                 }});
         }
     }
     // What is drawn: the active track only while subtitles are wanted.

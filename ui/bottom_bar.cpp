@@ -18,8 +18,8 @@ namespace velmo {
 
 namespace {
 
-IconButton* button(QWidget* parent, const char* name, const QString& symbol,
-                   const QString& tooltip, double size) {
+IconButton* button(QWidget* parent, const char* name, const QString& symbol, const QString& tooltip,
+                   double size) {
     auto* b = new IconButton(symbol, tooltip, size, parent);
     b->setObjectName(QLatin1String(name));
     return b;
@@ -42,7 +42,8 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
 
     play_ = button(this, "playButton", QStringLiteral("play.fill"), text::kTipPlay(), 19);
     connect(play_, &IconButton::clicked, this, &BottomBar::playClicked);
-    back_ = button(this, "skipBackButton", QStringLiteral("gobackward.10"), text::kTipSkipBack(), 16);
+    back_ =
+        button(this, "skipBackButton", QStringLiteral("gobackward.10"), text::kTipSkipBack(), 16);
     connect(back_, &IconButton::clicked, this, [this] { emit skipClicked(-kSkipSeconds); });
     forward_ = button(this, "skipForwardButton", QStringLiteral("goforward.10"),
                       text::kTipSkipForward(), 16);
@@ -69,7 +70,8 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
     live_->setBackground(QColor::fromRgbF(0, 0, 0, 0.5f), 4);
     live_->hide();
 
-    mute_ = button(this, "volumeButton", QStringLiteral("speaker.wave.2.fill"), text::kTipMute(), 13);
+    mute_ =
+        button(this, "volumeButton", QStringLiteral("speaker.wave.2.fill"), text::kTipMute(), 13);
     connect(mute_, &IconButton::clicked, this, &BottomBar::muteClicked);
     volume_ = new CachedSlider(Qt::Horizontal, this);
     volume_->setObjectName(QStringLiteral("volumeSlider"));

@@ -64,11 +64,11 @@ void drawEdgeText(QPainter* painter, const QRect& area, Qt::LayoutDirection menu
     painter->save();
     painter->setPen(color);
     painter->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    painter->drawText(area,
-                      int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-                          Qt::AlignVCenter) |
-                          Qt::TextSingleLine | Qt::TextHideMnemonic,
-                      text);
+    painter->drawText(
+        area,
+        int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter) |
+            Qt::TextSingleLine | Qt::TextHideMnemonic,
+        text);
     painter->restore();
 }
 
@@ -132,11 +132,10 @@ void styleDarkControls(QWidget* panel) {
         // The labels keep their own text colours.
         QPalette own = widget->palette();
         own.setColor(QPalette::Window, palette.color(QPalette::Window));
-        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Button,
-                                         QPalette::ButtonText, QPalette::Text, QPalette::Highlight,
-                                         QPalette::HighlightedText, QPalette::Light,
-                                         QPalette::Midlight, QPalette::Mid, QPalette::Dark,
-                                         QPalette::Shadow})
+        for (QPalette::ColorRole role :
+             {QPalette::Base, QPalette::AlternateBase, QPalette::Button, QPalette::ButtonText,
+              QPalette::Text, QPalette::Highlight, QPalette::HighlightedText, QPalette::Light,
+              QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
             own.setColor(role, palette.color(role));
         widget->setPalette(own);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -185,9 +184,9 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
     const QRect row = item->rect;
     painter->fillRect(row, kPanel);
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
-        painter->fillRect(QRect(row.left() + kEdgeMargin, row.center().y(),
-                                row.width() - 2 * kEdgeMargin, 1),
-                          kSeparator);
+        painter->fillRect(
+            QRect(row.left() + kEdgeMargin, row.center().y(), row.width() - 2 * kEdgeMargin, 1),
+            kSeparator);
         return;
     }
     const bool enabled = item->state & State_Enabled;

@@ -19,9 +19,9 @@
 #include "ui/video_view.h"
 #include "ui/widget_factory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -174,9 +174,8 @@ void PlayerWindow::showPlayback(const PlaybackState& state) {
     state_ = state;
     bottom_->showPlayback(state);
     centre_->setVisible(state.paused && state.error.isEmpty());
-    centre_->setSymbol(state.ended ? QStringLiteral("arrow.counterclockwise")
-                                   : QStringLiteral("play.fill"),
-                       46);
+    centre_->setSymbol(
+        state.ended ? QStringLiteral("arrow.counterclockwise") : QStringLiteral("play.fill"), 46);
     loading_->setVisible(state.loading);
     spinner_->setVisible(state.spinning);
     if (state.spinning)
@@ -300,8 +299,8 @@ void PlayerWindow::tick() {
     // While a menu is open the pointer moves over the menu, not the window:
     // its chip and bar stay until it is closed. A knob held still gets no
     // movement either, and hiding its slider would end the drag under the hand.
-    const bool held = QApplication::activePopupWidget() != nullptr || bottom_->sliderHeld() ||
-                      (held_ && held_());
+    const bool held =
+        QApplication::activePopupWidget() != nullptr || bottom_->sliderHeld() || (held_ && held_());
     if (shouldHideControls(
             {state_.started, state_.paused, hidden_, clock_() - lastActivity_, held}))
         hideControls();
@@ -420,10 +419,10 @@ void PlayerWindow::layoutChildren() {
     root_->setGeometry(rect());
     const double w = root_->width();
     const double h = root_->height();
-    const WindowFrames f = layoutFrames(
-        w, h,
-        {top_->qualityChip()->fittedWidth(), top_->audioChip()->fittedWidth(),
-         top_->subtitleChip()->fittedWidth(), bottom_->rateChip()->fittedWidth()});
+    const WindowFrames f =
+        layoutFrames(w, h,
+                     {top_->qualityChip()->fittedWidth(), top_->audioChip()->fittedWidth(),
+                      top_->subtitleChip()->fittedWidth(), bottom_->rateChip()->fittedWidth()});
     video_->setGeometry(pixelGeometry(f.video));
     overlay_->setGeometry(pixelGeometry(f.video));
     top_->setGeometry(pixelGeometry(f.topBar));

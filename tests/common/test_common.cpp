@@ -82,10 +82,10 @@ void CommonTest::processFoldersAndLeftovers() {
             QVERIFY(lock.open(QIODevice::WriteOnly));
         }
     };
-    makeFolder("player-111", true);  // its player has gone: the lock is free
-    makeFolder("player-222", true);  // still running (locked below)
-    makeFolder("player-333", false); // half made or half removed
-    makeFolder("keep-me", false);    // not a player's
+    makeFolder("player-111", true);                   // its player has gone: the lock is free
+    makeFolder("player-222", true);                   // still running (locked below)
+    makeFolder("player-333", false);                  // half made or half removed
+    makeFolder("keep-me", false);                     // not a player's
     QFile loose(shared.path() + "/velmo-sub-77.srt"); // written straight in, long ago
     QVERIFY(loose.open(QIODevice::WriteOnly));
     loose.close();
@@ -104,8 +104,8 @@ void CommonTest::processFoldersAndLeftovers() {
     removeLeftoverTempDirectoriesIn(shared.path());
     QStringList expected{"keep-me", QStringLiteral("player-%1").arg(::getpid()), "player-222"};
     expected.sort();
-    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                           QDir::Name),
+    QCOMPARE(QDir(shared.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
              expected);
     QVERIFY(QFileInfo::exists(own + "/velmo-sub-5.srt"));
     QVERIFY(QFileInfo::exists(shared.path() + "/player-222/velmo-sub-1.srt"));
@@ -126,8 +126,8 @@ void CommonTest::enginePercent_data() {
     QTest::newRow("0.125 rounds away from zero") << 0.125f << 13;
     QTest::newRow("0.004") << 0.004f << 0;
     QTest::newRow("1") << 1.0f << 100;
-    QTest::newRow("largest float stays an int") << std::numeric_limits<float>::max()
-                                                << std::numeric_limits<int>::max();
+    QTest::newRow("largest float stays an int")
+        << std::numeric_limits<float>::max() << std::numeric_limits<int>::max();
 }
 
 void CommonTest::enginePercent() {
@@ -182,15 +182,15 @@ void CommonTest::savedSettingsAreLimited_data() {
                               << 1.0f;
     QTest::newRow("volume 0.005") << std::optional(0.005) << std::optional<double>() << 0.005f
                                   << 1.0f << 1.0f;
-    QTest::newRow("volume 0.3, rate 2.5") << std::optional(0.3) << std::optional(2.5) << 0.3f
-                                          << 0.3f << 2.5f;
+    QTest::newRow("volume 0.3, rate 2.5")
+        << std::optional(0.3) << std::optional(2.5) << 0.3f << 0.3f << 2.5f;
     QTest::newRow("nothing") << std::optional<double>() << std::optional<double>() << 1.0f << 1.0f
                              << 1.0f;
     // As the commands limit them: volume 0..1, speed 0.25..3.
-    QTest::newRow("volume 5, rate 5") << std::optional(5.0) << std::optional(5.0) << 1.0f << 1.0f
-                                      << 3.0f;
-    QTest::newRow("volume -1, rate 0") << std::optional(-1.0) << std::optional(0.0) << 0.0f
-                                       << 1.0f << 0.25f;
+    QTest::newRow("volume 5, rate 5")
+        << std::optional(5.0) << std::optional(5.0) << 1.0f << 1.0f << 3.0f;
+    QTest::newRow("volume -1, rate 0")
+        << std::optional(-1.0) << std::optional(0.0) << 0.0f << 1.0f << 0.25f;
     QTest::newRow("rate -2") << std::optional<double>() << std::optional(-2.0) << 1.0f << 1.0f
                              << 0.25f;
     QTest::newRow("huge volume, tiny rate")

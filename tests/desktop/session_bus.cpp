@@ -50,8 +50,7 @@ QString SessionBus::start() {
         return QStringLiteral("dbus-daemon did not start (scripts/deps installs dbus)");
     QDeadlineTimer deadline(10000);
     QByteArray out;
-    while (!out.contains('\n') && !deadline.hasExpired() &&
-           daemon_.state() == QProcess::Running) {
+    while (!out.contains('\n') && !deadline.hasExpired() && daemon_.state() == QProcess::Running) {
         daemon_.waitForReadyRead(100);
         out += daemon_.readAllStandardOutput();
     }

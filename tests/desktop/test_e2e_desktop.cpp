@@ -49,18 +49,19 @@ QJsonObject command(const char* name, const QJsonObject& fields = {}) {
 }
 
 QJsonObject loadCommand(const QString& url) {
-    return command("load",
-                   {{"title", "Desktop film"},
-                    {"subtitle", "Episode 2"},
-                    {"isLive", false},
-                    {"sources", QJsonArray{QJsonObject{{"url", url}, {"quality", "240p"}}}},
-                    {"subtitles", QJsonArray{}},
-                    {"url", url},
-                    {"startTime", 0}});
+    return command("load", {{"title", "Desktop film"},
+                            {"subtitle", "Episode 2"},
+                            {"isLive", false},
+                            {"sources", QJsonArray{QJsonObject{{"url", url}, {"quality", "240p"}}}},
+                            {"subtitles", QJsonArray{}},
+                            {"url", url},
+                            {"startTime", 0}});
 }
 
 PlayerProcess::Accept pausedIs(bool paused) {
-    return [paused](const Event& e) { return e.object.value("paused") == QJsonValue(paused); };
+    return [paused](const Event& e) {
+        return e.object.value("paused") == QJsonValue(paused);
+    };
 }
 
 // Waits, with the event loop running, until `condition` holds.
@@ -234,8 +235,7 @@ QString DesktopTest::playerName() const {
 
 QString DesktopTest::playerctl(const QStringList& arguments, int* exitCode) const {
     return runClient(*bus_, QStringLiteral("playerctl"),
-                     QStringList{QStringLiteral("--player=") + playerName()} + arguments,
-                     exitCode);
+                     QStringList{QStringLiteral("--player=") + playerName()} + arguments, exitCode);
 }
 
 bool DesktopTest::listed() const {
@@ -355,13 +355,13 @@ void DesktopTest::rateFromAClient() {
                   &exitCode);
         return exitCode == 0;
     };
-    for (const auto& [asked, rate] : {std::pair{"1.5", 1.5}, std::pair{"8", 3.0},
-                                      std::pair{"0.1", 0.25}}) {
+    for (const auto& [asked, rate] :
+         {std::pair{"1.5", 1.5}, std::pair{"8", 3.0}, std::pair{"0.1", 0.25}}) {
         const qsizetype from = player.events().size();
         QVERIFY(setRate(QLatin1String(asked)));
-        QVERIFY2(player.waitFor(QStringLiteral("settings"), kSoonMs,
-                                [rate](const Event& e) { return e.number("rate") == rate; },
-                                from) >= 0,
+        QVERIFY2(player.waitFor(
+                     QStringLiteral("settings"), kSoonMs,
+                     [rate](const Event& e) { return e.number("rate") == rate; }, from) >= 0,
                  qPrintable(player.describe()));
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
                             QStringLiteral("{{status}}")}),
@@ -386,7 +386,8 @@ void DesktopTest::metadataOfTheLoad() {
              QStringLiteral("Episode 2"));
     const double length =
         playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).toDouble();
-    QVERIFY2(std::abs(length - kLongClipSeconds * 1e6) < 0.5e6, qPrintable(QString::number(length)));
+    QVERIFY2(std::abs(length - kLongClipSeconds * 1e6) < 0.5e6,
+             qPrintable(QString::number(length)));
     const QString track = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")});
     QVERIFY2(track.contains(QLatin1String("/org/velmo/player/media/")), qPrintable(track));
 
@@ -453,8 +454,7 @@ void DesktopTest::seekIsAnnounced() {
     QVERIFY(observer.connect(QStringLiteral("org.mpris.MediaPlayer2.") + playerName(),
                              QStringLiteral("/org/mpris/MediaPlayer2"),
                              QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                             QStringLiteral("Seeked"), this,
-                             SLOT(takeSeeked(qlonglong))));
+                             QStringLiteral("Seeked"), this, SLOT(takeSeeked(qlonglong))));
     seeked_ = &seeked;
     player.send(command("seek", {{"position", 40}}));
     QVERIFY2(waitUntil([&] { return !seeked.isEmpty(); }, kSoonMs), "no Seeked after a seek");
@@ -548,9 +548,9 @@ void DesktopTest::inhibitedExactlyWhilePlaying_data() {
     QTest::addColumn<QString>("release");
     QTest::newRow("portal") << true << false << true << "portal Inhibit flags=8"
                             << "portal Close";
-    QTest::newRow("screensaver service") << false << false << true
-                                         << "screensaver Inhibit velmo-player"
-                                         << "screensaver UnInhibit";
+    QTest::newRow("screensaver service")
+        << false << false << true << "screensaver Inhibit velmo-player"
+        << "screensaver UnInhibit";
     // A portal without a back-end for Inhibit: the screensaver service.
     QTest::newRow("portal refuses") << true << true << true << "screensaver Inhibit velmo-player"
                                     << "screensaver UnInhibit";
@@ -706,8 +706,7 @@ void DesktopTest::windowKnownToTheDesktop() {
                      QProcess search;
                      search.start(QStringLiteral("xdotool"),
                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--pid"),
-                                   QString::number(player.processId())});
+                                   QStringLiteral("--pid"), QString::number(player.processId())});
                      search.waitForFinished(10000);
                      const QByteArray id = search.readAllStandardOutput().split('\n').value(0);
                      if (id.trimmed().isEmpty())

@@ -129,10 +129,9 @@ void MediaControlsTest::changes() {
     const PlayerProperties next = playerProperties(
         2, {"B", ""}, with(playing(), [](auto& s) { s.error = "x"; }), 1, 1, false);
     const ChangedProperties failed = changedProperties(before, next);
-    QCOMPARE(failed.player.keys(), (QStringList{"CanPause", "CanPlay", "CanSeek", "Metadata",
-                                                "PlaybackStatus"}));
-    QCOMPARE(failed.player.value("Metadata").toMap().value("xesam:title").toString(),
-             QString("B"));
+    QCOMPARE(failed.player.keys(),
+             (QStringList{"CanPause", "CanPlay", "CanSeek", "Metadata", "PlaybackStatus"}));
+    QCOMPARE(failed.player.value("Metadata").toMap().value("xesam:title").toString(), QString("B"));
     QVERIFY(failed.root.isEmpty());
 }
 
@@ -198,8 +197,8 @@ void MediaControlsTest::setPosition_data() {
     QTest::newRow("past the end") << current << 90000001LL << playing() << -1.0;
     QTest::newRow("negative") << current << -1LL << playing() << -1.0;
     QTest::newRow("an older media") << trackIdPath(1) << 60000000LL << playing() << -1.0;
-    QTest::newRow("live") << current << 1000000LL
-                          << with(playing(), [](auto& s) { s.live = true; }) << -1.0;
+    QTest::newRow("live") << current << 1000000LL << with(playing(), [](auto& s) { s.live = true; })
+                          << -1.0;
     QTest::newRow("length unknown") << current << 1000000LL << playing(0, 0) << -1.0;
     QTest::newRow("failed") << current << 1000000LL
                             << with(playing(), [](auto& s) { s.error = "x"; }) << -1.0;
@@ -210,7 +209,8 @@ void MediaControlsTest::setPosition() {
     QFETCH(qlonglong, positionUs);
     QFETCH(PlaybackState, state);
     QFETCH(double, target);
-    const std::optional<double> seconds = setPositionTarget(track, trackIdPath(2), positionUs, state);
+    const std::optional<double> seconds =
+        setPositionTarget(track, trackIdPath(2), positionUs, state);
     QCOMPARE(seconds.value_or(-1.0), target);
 }
 
@@ -263,31 +263,56 @@ void MediaControlsTest::requests_data() {
     });
     const PlaybackState failed = with(playing(), [](auto& s) { s.error = "x"; });
     const PlaybackState live = with(playing(5, 0), [](auto& s) { s.live = true; });
-    QTest::newRow("play-pause, playing") << playing() << "PlayPause" << "toggle";
-    QTest::newRow("play-pause, paused") << paused << "PlayPause" << "toggle";
-    QTest::newRow("play-pause, ended: again") << ended << "PlayPause" << "toggle";
-    QTest::newRow("play-pause, failed") << failed << "PlayPause" << "";
-    QTest::newRow("play-pause, nothing loaded") << PlaybackState() << "PlayPause" << "";
-    QTest::newRow("play, playing") << playing() << "Play" << "";
-    QTest::newRow("play, paused") << paused << "Play" << "toggle";
-    QTest::newRow("play, ended: again") << ended << "Play" << "toggle";
-    QTest::newRow("pause, playing") << playing() << "Pause" << "toggle";
-    QTest::newRow("pause, paused") << paused << "Pause" << "";
-    QTest::newRow("pause, ended") << ended << "Pause" << "";
-    QTest::newRow("stop, playing") << playing() << "Stop" << "toggle";
-    QTest::newRow("stop, paused") << paused << "Stop" << "";
-    QTest::newRow("seek +5 s") << playing() << "Seek 5000000" << "skip 5";
-    QTest::newRow("seek -2.5 s") << playing() << "Seek -2500000" << "skip -2.5";
-    QTest::newRow("seek, live") << live << "Seek 5000000" << "";
-    QTest::newRow("set position") << playing() << "SetPosition 60000000" << "seek 60";
-    QTest::newRow("set position, live") << live << "SetPosition 1000000" << "";
-    QTest::newRow("rate 5") << playing() << "Rate 5" << "rate 3";
-    QTest::newRow("rate 0 pauses") << playing() << "Rate 0" << "toggle";
-    QTest::newRow("rate 0, paused") << paused << "Rate 0" << "";
-    QTest::newRow("volume 0.3") << playing() << "Volume 0.3" << "volume 0.3";
-    QTest::newRow("volume -1") << playing() << "Volume -1" << "volume 0";
-    QTest::newRow("fullscreen on") << playing() << "Fullscreen 1" << "fullscreen 1";
-    QTest::newRow("fullscreen as it is") << playing() << "Fullscreen 0" << "";
+    QTest::newRow("play-pause, playing") << playing() << "PlayPause"
+                                         << "toggle";
+    QTest::newRow("play-pause, paused") << paused << "PlayPause"
+                                        << "toggle";
+    QTest::newRow("play-pause, ended: again") << ended << "PlayPause"
+                                              << "toggle";
+    QTest::newRow("play-pause, failed") << failed << "PlayPause"
+                                        << "";
+    QTest::newRow("play-pause, nothing loaded") << PlaybackState() << "PlayPause"
+                                                << "";
+    QTest::newRow("play, playing") << playing() << "Play"
+                                   << "";
+    QTest::newRow("play, paused") << paused << "Play"
+                                  << "toggle";
+    QTest::newRow("play, ended: again") << ended << "Play"
+                                        << "toggle";
+    QTest::newRow("pause, playing") << playing() << "Pause"
+                                    << "toggle";
+    QTest::newRow("pause, paused") << paused << "Pause"
+                                   << "";
+    QTest::newRow("pause, ended") << ended << "Pause"
+                                  << "";
+    QTest::newRow("stop, playing") << playing() << "Stop"
+                                   << "toggle";
+    QTest::newRow("stop, paused") << paused << "Stop"
+                                  << "";
+    QTest::newRow("seek +5 s") << playing() << "Seek 5000000"
+                               << "skip 5";
+    QTest::newRow("seek -2.5 s") << playing() << "Seek -2500000"
+                                 << "skip -2.5";
+    QTest::newRow("seek, live") << live << "Seek 5000000"
+                                << "";
+    QTest::newRow("set position") << playing() << "SetPosition 60000000"
+                                  << "seek 60";
+    QTest::newRow("set position, live") << live << "SetPosition 1000000"
+                                        << "";
+    QTest::newRow("rate 5") << playing() << "Rate 5"
+                            << "rate 3";
+    QTest::newRow("rate 0 pauses") << playing() << "Rate 0"
+                                   << "toggle";
+    QTest::newRow("rate 0, paused") << paused << "Rate 0"
+                                    << "";
+    QTest::newRow("volume 0.3") << playing() << "Volume 0.3"
+                                << "volume 0.3";
+    QTest::newRow("volume -1") << playing() << "Volume -1"
+                               << "volume 0";
+    QTest::newRow("fullscreen on") << playing() << "Fullscreen 1"
+                                   << "fullscreen 1";
+    QTest::newRow("fullscreen as it is") << playing() << "Fullscreen 0"
+                                         << "";
 }
 
 void MediaControlsTest::requests() {

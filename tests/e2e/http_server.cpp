@@ -171,7 +171,8 @@ void HttpServer::accept() {
             const auto waiting = waiting_.find(socket);
             if (waiting != waiting_.end()) {
                 ++hangUps_[waiting.value()];
-                ends_.insert(waiting.value(), clock_.elapsed() - firstAsked_.value(waiting.value()));
+                ends_.insert(waiting.value(),
+                             clock_.elapsed() - firstAsked_.value(waiting.value()));
                 waiting_.erase(waiting);
             }
             const auto delivering = delivering_.find(socket);
@@ -189,8 +190,7 @@ void HttpServer::accept() {
         if (socket->state() != QAbstractSocket::ConnectedState) {
             pending_.remove(socket);
             socket->deleteLater();
-        }
-        else if (socket->bytesAvailable() > 0)
+        } else if (socket->bytesAvailable() > 0)
             readFrom(socket);
     }
 }
@@ -269,8 +269,7 @@ void HttpServer::readFrom(QTcpSocket* socket) {
     }
 }
 
-HttpServer::After HttpServer::answer(QTcpSocket* socket, const Request& request,
-                                    bool keepAlive) {
+HttpServer::After HttpServer::answer(QTcpSocket* socket, const Request& request, bool keepAlive) {
     const bool head = request.method == "HEAD";
     auto pace = paced_.find(request.path);
     const bool pacedNow = pace != paced_.end() && !(pace->firstOnly && pace->used);
@@ -387,7 +386,8 @@ void HttpServer::deliver(QTcpSocket* socket, const QString& path, const QByteArr
     else
         delivery.pace.kind = Pace::Kind::Stream;
     delivery.rate = rates_.value(path);
-    const bool cut = delivery.pace.kind == Pace::Kind::Stall || delivery.pace.kind == Pace::Kind::Reset;
+    const bool cut =
+        delivery.pace.kind == Pace::Kind::Stall || delivery.pace.kind == Pace::Kind::Reset;
     if (cut && delivery.pace.bytes >= first && delivery.pace.bytes < first + body.size())
         delivery.cutAt = delivery.pace.bytes - first;
     // An answer that begins past the stall waits for it at its first byte.

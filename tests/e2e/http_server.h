@@ -89,14 +89,18 @@ public:
         paced_.insert(path, {Pace::Kind::Reset, bytes, 0, true});
     }
     // Every answer for `path` sends its body one byte every `ms`.
-    void drip(const QString& path, int ms) { paced_.insert(path, {Pace::Kind::Drip, 0, ms, false}); }
+    void drip(const QString& path, int ms) {
+        paced_.insert(path, {Pace::Kind::Drip, 0, ms, false});
+    }
     // Every answer for `path` is written a piece at a time as the client takes
     // it, so that a client that stops reading or hangs up is seen (cutShort).
     void stream(const QString& path) { paced_.insert(path, {Pace::Kind::Stream, 0, 0, false}); }
 
     // Every answer for `path` sends its body at about this many bytes a second,
     // as over a network no faster than that.
-    void throttle(const QString& path, qint64 bytesPerSecond) { rates_.insert(path, bytesPerSecond); }
+    void throttle(const QString& path, qint64 bytesPerSecond) {
+        rates_.insert(path, bytesPerSecond);
+    }
     // Whether the stall of `path` has begun (it may be over).
     bool stallBegun(const QString& path) const { return paced_.value(path).until >= 0; }
     // Body bytes written for `path` so far, over all answers.

@@ -225,8 +225,7 @@ void EndToEndTest::progressTwiceASecond() {
         return player.events().at(at).at - player.events().at(first).at;
     };
     player.send(command("pause"));
-    const qsizetype pausedAt =
-        player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(true));
+    const qsizetype pausedAt = player.waitFor(QStringLiteral("progress"), kSoonMs, pausedIs(true));
     QVERIFY(pausedAt >= 0);
     // Paused, the reports go on at the same pace (after the one the pause itself sent).
     const qint64 paused = spanOf(8, pausedAt + 1);

@@ -93,9 +93,9 @@ QString makeSelfSignedCertificate(const QString& folder, QSslConfiguration* tls)
     const QString certificate = QDir(folder).filePath(QStringLiteral("cert.pem"));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                            "-keyout", key, "-out", certificate});
+    process.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                            key, "-out", certificate});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QStringLiteral("openssl failed: %1").arg(QString::fromLocal8Bit(process.readAll()));
     QFile keyFile(key);
@@ -167,7 +167,8 @@ private:
 
 void FaultsTest::initTestCase() {
     QVERIFY(media_.isValid());
-    QString problem = velmo::e2e::generateGrainyDarkClip(media_.filePath("grain.mp4"), kGrainSeconds);
+    QString problem =
+        velmo::e2e::generateGrainyDarkClip(media_.filePath("grain.mp4"), kGrainSeconds);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // The same bytes under other names, each with its own misbehaviour.
@@ -182,7 +183,8 @@ void FaultsTest::initTestCase() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QFile srt(media_.filePath("fa.srt"));
     QVERIFY(srt.open(QIODevice::WriteOnly));
-    srt.write("1\n00:00:00,500 --> 00:00:30,000\nسلام\n\n2\n00:00:31,000 --> 00:02:00,000\nخداحافظ\n");
+    srt.write(
+        "1\n00:00:00,500 --> 00:00:30,000\nسلام\n\n2\n00:00:31,000 --> 00:02:00,000\nخداحافظ\n");
     srt.close();
 
     server_ = std::make_unique<HttpServer>(media_.path());

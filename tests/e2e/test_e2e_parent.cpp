@@ -53,8 +53,7 @@ QJsonObject command(const char* name, const QJsonObject& fields = {}) {
 // The whole screen as raw pixels (ImageMagick's import), empty when it fails.
 QByteArray screen() {
     QProcess grab;
-    grab.start(QStringLiteral("import"),
-               {"-window", "root", "-depth", "8", "rgb:-"});
+    grab.start(QStringLiteral("import"), {"-window", "root", "-depth", "8", "rgb:-"});
     if (!grab.waitForStarted(5000))
         return {};
     QByteArray pixels;
@@ -127,8 +126,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, errFile_->handle(), 2);
         QByteArray path = program().toLocal8Bit();
         char* argv[] = {path.data(), nullptr};
-        const int failed = ::posix_spawn(&pid_, path.constData(), &actions, nullptr, argv,
-                                         envp.data());
+        const int failed =
+            ::posix_spawn(&pid_, path.constData(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -220,9 +219,7 @@ public:
             },
             ms);
     }
-    bool running() {
-        return !waitForExit(0);
-    }
+    bool running() { return !waitForExit(0); }
     // "exit status 0", "killed by signal 13", ...
     QString howItEnded() const {
         if (!exited_)
@@ -237,7 +234,8 @@ public:
     QString describe() const {
         QStringList text{howItEnded(), QStringLiteral("last lines:")};
         for (qsizetype i = std::max<qsizetype>(0, lines_.size() - 6); i < lines_.size(); ++i)
-            text << QString::fromUtf8(QJsonDocument(lines_[i].object).toJson(QJsonDocument::Compact));
+            text << QString::fromUtf8(
+                QJsonDocument(lines_[i].object).toJson(QJsonDocument::Compact));
         QFile err(errFile_ ? errFile_->fileName() : QString());
         if (err.open(QIODevice::ReadOnly)) {
             QStringList errLines;
@@ -245,7 +243,8 @@ public:
                 if (!line.startsWith("ALSA lib "))
                     errLines << QString::fromLocal8Bit(line);
             }
-            text << QStringLiteral("stderr (end):") << errLines.mid(std::max<qsizetype>(0, errLines.size() - 15));
+            text << QStringLiteral("stderr (end):")
+                 << errLines.mid(std::max<qsizetype>(0, errLines.size() - 15));
         }
         return text.join(QLatin1Char('\n'));
     }
@@ -364,9 +363,8 @@ QJsonObject ParentEndToEndTest::load(const QString& media, const QStringList& tr
         const QString address = track.startsWith(QLatin1Char('/')) ? url(track) : track;
         subtitles.append(QJsonObject{{"url", address}, {"language", "فارسی"}});
     }
-    QJsonObject object = command("load", {{"title", "parent"},
-                                          {"url", url(media)},
-                                          {"subtitles", subtitles}});
+    QJsonObject object =
+        command("load", {{"title", "parent"}, {"url", url(media)}, {"subtitles", subtitles}});
     if (!settings.isEmpty())
         object.insert(QStringLiteral("settings"), settings);
     return object;
@@ -395,10 +393,12 @@ QStringList ParentEndToEndTest::handedFiles() const {
 QStringList ParentEndToEndTest::everythingLeft() const {
     QStringList left;
     const QDir shared(runtime_->filePath(QStringLiteral("velmo")));
-    for (const QString& entry : shared.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString& entry :
+         shared.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         left << entry;
         for (const QString& inner :
-             QDir(shared.filePath(entry)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+             QDir(shared.filePath(entry))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             left << entry + QLatin1Char('/') + inner;
     }
     return left;
@@ -410,8 +410,8 @@ void ParentEndToEndTest::quitEndsWithoutClosed_data() {
     QTest::addColumn<QStringList>("steps"); // xdotool steps after the window is active
     QTest::newRow("Ctrl+Q") << QStringList{"key", "--clearmodifiers", "ctrl+q"};
     // The menu's third item (About, Hide, Quit) by the keyboard.
-    QTest::newRow("window menu") << QStringList{"click", "3", "sleep", "0.5", "key", "Down",
-                                                "Down", "Down", "Return"};
+    QTest::newRow("window menu") << QStringList{"click", "3",    "sleep", "0.5",   "key",
+                                                "Down",  "Down", "Down",  "Return"};
 }
 
 void ParentEndToEndTest::quitEndsWithoutClosed() {
@@ -429,8 +429,8 @@ void ParentEndToEndTest::quitEndsWithoutClosed() {
 
     // The player's window, the pointer over it.
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {"search", "--sync", "--onlyvisible", "--pid", QString::number(player.processId())});
+    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
+                                             QString::number(player.processId())});
     QVERIFY(search.waitForFinished(kSoonMs));
     const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first();
     QVERIFY2(!window.isEmpty(), "no window of the player");
@@ -497,7 +497,8 @@ void ParentEndToEndTest::switchingSubtitlesOnIsReported() {
     QFETCH(QString, track);
     PlayerProcess& player = startPlayer();
     player.send(load(QStringLiteral("/long.mp4"), {track}, {{"subtitleEnabled", false}}));
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs) >= 0, qPrintable(player.describe()));
+    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs) >= 0,
+             qPrintable(player.describe()));
     QCOMPARE(player.count(QStringLiteral("settings")), qsizetype(0));
     player.send(command("setSubtitle", {{"index", 0}}));
     const qsizetype settings = player.waitFor(QStringLiteral("settings"), kSoonMs);
@@ -552,8 +553,9 @@ void ParentEndToEndTest::parentGoneEndsThePlayer() {
     PipedPlayer player;
     QVERIFY(player.start(runtime_->path()));
     if (loaded) {
-        QVERIFY(player.send(load(QStringLiteral("/long.mp4"),
-                                 download ? QStringList{QStringLiteral("/page1.srt")} : QStringList{})));
+        QVERIFY(player.send(
+            load(QStringLiteral("/long.mp4"),
+                 download ? QStringList{QStringLiteral("/page1.srt")} : QStringList{})));
         QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
                                 [](const PipedPlayer::Line& l) { return playing(l); }) >= 0,
                  qPrintable(player.describe()));
@@ -585,10 +587,9 @@ void ParentEndToEndTest::endOfInputAloneKeepsItOpen() {
              qPrintable(player.describe()));
     player.closeInput();
     const double position = player.lines().last().number("position");
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kSoonMs,
-                            [position](const PipedPlayer::Line& l) {
-                                return playing(l, position + 2);
-                            }) >= 0,
+    QVERIFY2(player.waitFor(
+                 QStringLiteral("progress"), kSoonMs,
+                 [position](const PipedPlayer::Line& l) { return playing(l, position + 2); }) >= 0,
              qPrintable(player.describe()));
     QVERIFY(player.running());
     player.closeOutput();
@@ -630,18 +631,19 @@ void ParentEndToEndTest::parentThatStopsReading() {
     QVERIFY(player.send(command("setVolume", {{"volume", 0.3}})));
     const int asked = server_->requestCount(QStringLiteral("/second.mp4"));
     QVERIFY(player.send(load(QStringLiteral("/second.mp4"))));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return server_->requestCount(QStringLiteral("/second.mp4")) > asked; },
-                 kSoonMs),
-             "a command sent while the parent was not reading was not carried out");
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return server_->requestCount(QStringLiteral("/second.mp4")) > asked; }, kSoonMs),
+        "a command sent while the parent was not reading was not carried out");
     QVERIFY(player.running());
 
     // Reading again: everything, in order.
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
-                            [](const PipedPlayer::Line& l) {
-                                return l.number("volume") < 0.5 && l.number("position") >= 0.5;
-                            },
-                            before) >= 0,
+    QVERIFY2(player.waitFor(
+                 QStringLiteral("progress"), kStartMs,
+                 [](const PipedPlayer::Line& l) {
+                     return l.number("volume") < 0.5 && l.number("position") >= 0.5;
+                 },
+                 before) >= 0,
              qPrintable(player.describe()));
     const QList<PipedPlayer::Line>& lines = player.lines();
     qsizetype settings = -1;
@@ -700,23 +702,25 @@ void ParentEndToEndTest::temporaryFilesGoWithTheirTrackAndPlayer() {
     const QDir shared(runtime_->filePath(QStringLiteral("velmo")));
     QVERIFY(shared.mkpath(QStringLiteral("player-999999991")));
     QVERIFY(shared.mkpath(QStringLiteral("player-999999992")));
-    for (const char* name : {"player-999999991/.lock", "player-999999991/velmo-sub-1.srt",
-                             "player-999999992/.lock", "player-999999992/velmo-sub-2.srt",
-                             "velmo-sub-3.srt"}) {
+    for (const char* name :
+         {"player-999999991/.lock", "player-999999991/velmo-sub-1.srt", "player-999999992/.lock",
+          "player-999999992/velmo-sub-2.srt", "velmo-sub-3.srt"}) {
         QFile file(shared.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     ::chmod(QFile::encodeName(shared.path()).constData(), 0700);
-    const int held = ::open(QFile::encodeName(shared.filePath("player-999999992/.lock")).constData(),
-                            O_RDWR | O_CLOEXEC);
+    const int held =
+        ::open(QFile::encodeName(shared.filePath("player-999999992/.lock")).constData(),
+               O_RDWR | O_CLOEXEC);
     QVERIFY(held >= 0);
     QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     PlayerProcess& player = startPlayer();
     player.send(load(media, {QStringLiteral("/page1.srt"), QStringLiteral("/page2.srt")}));
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs) >= 0, qPrintable(player.describe()));
-    QVERIFY2(QTest::qWaitFor([&] { return !QFileInfo::exists(shared.filePath("player-999999991")); },
-                             kSoonMs),
+    QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs) >= 0,
+             qPrintable(player.describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return !QFileInfo::exists(shared.filePath("player-999999991")); }, kSoonMs),
              qPrintable(everythingLeft().join(' ')));
     QVERIFY(!QFileInfo::exists(shared.filePath("velmo-sub-3.srt")));
     QVERIFY(QFileInfo::exists(shared.filePath("player-999999992/velmo-sub-2.srt")));
@@ -736,10 +740,12 @@ void ParentEndToEndTest::temporaryFilesGoWithTheirTrackAndPlayer() {
                  qPrintable(everythingLeft().join(' ')));
         player.send(command("close"));
     }
-    QVERIFY2(player.waitFor(QStringLiteral("closed"), kStartMs) >= 0, qPrintable(player.describe()));
+    QVERIFY2(player.waitFor(QStringLiteral("closed"), kStartMs) >= 0,
+             qPrintable(player.describe()));
     QVERIFY2(player.waitForExit(kExitMs), qPrintable(player.describe()));
     QCOMPARE(player.exitCode(), 0);
-    QVERIFY2(!QFileInfo::exists(folderOf(player.processId())), qPrintable(everythingLeft().join(' ')));
+    QVERIFY2(!QFileInfo::exists(folderOf(player.processId())),
+             qPrintable(everythingLeft().join(' ')));
     QVERIFY(QFileInfo::exists(shared.filePath("player-999999992/velmo-sub-2.srt")));
     ::close(held);
 }
@@ -758,7 +764,8 @@ void ParentEndToEndTest::playersKeepTheirFilesApart() {
                                  kStartMs + kSoonMs),
                  qPrintable(player->describe()));
     }
-    const QString kept = QDir(folderOf(second.processId())).filePath(filesOf(second.processId()).first());
+    const QString kept =
+        QDir(folderOf(second.processId())).filePath(filesOf(second.processId()).first());
     first.send(command("close"));
     QVERIFY2(first.waitForExit(kExitMs), qPrintable(first.describe()));
     QVERIFY(!QFileInfo::exists(folderOf(first.processId())));

@@ -101,7 +101,8 @@ private:
 
 void ProtocolEndToEndTest::initTestCase() {
     QVERIFY(media_.isValid());
-    const QString problem = velmo::e2e::generateClip(media_.filePath(QStringLiteral("clip.mp4")), 4);
+    const QString problem =
+        velmo::e2e::generateClip(media_.filePath(QStringLiteral("clip.mp4")), 4);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     server_ = std::make_unique<HttpServer>(media_.path());
     QVERIFY(server_->listen());
@@ -132,9 +133,10 @@ qsizetype ProtocolEndToEndTest::step(const QJsonObject& sent, const QString& typ
     const qsizetype at = player.waitFor(type, kStartMs, accept, from);
     if (at < 0)
         return -1;
-    const QByteArray state = masked(player.events(QStringLiteral("progress"), at).isEmpty()
-                                        ? QByteArray()
-                                        : player.events(QStringLiteral("progress"), at).first().line);
+    const QByteArray state =
+        masked(player.events(QStringLiteral("progress"), at).isEmpty()
+                   ? QByteArray()
+                   : player.events(QStringLiteral("progress"), at).first().line);
     // The tick that follows the change (the immediate report of a pause is
     // not a tick: the one after it is waited for too).
     const qsizetype tick = player.waitFor(
@@ -149,7 +151,9 @@ qsizetype ProtocolEndToEndTest::step(const QJsonObject& sent, const QString& typ
 void ProtocolEndToEndTest::protocol1StreamIsUnchanged() {
     PlayerProcess& player = startPlayer();
     auto accept = [](const char* key, const QJsonValue& value) -> PlayerProcess::Accept {
-        return [key, value](const Event& e) { return e.object.value(QLatin1String(key)) == value; };
+        return [key, value](const Event& e) {
+            return e.object.value(QLatin1String(key)) == value;
+        };
     };
     QVERIFY2(step(command("load", {{"url", ""}, {"id", 1}}), QStringLiteral("error")) >= 0,
              qPrintable(player.describe()));
@@ -161,11 +165,13 @@ void ProtocolEndToEndTest::protocol1StreamIsUnchanged() {
           command("setQuality", {{"index", 0}}), command("setFullscreen", {{"fullscreen", true}}),
           command("nothing", {{"id", 3}})})
         player.send(unknown);
-    QVERIFY(step(command("setVolume", {{"volume", "loud"}, {"id", 4}}), QStringLiteral("settings")) >=
-            0);
+    QVERIFY(step(command("setVolume", {{"volume", "loud"}, {"id", 4}}),
+                 QStringLiteral("settings")) >= 0);
     QVERIFY2(step(loadCommand(url(QStringLiteral("/clip.mp4")), {{"id", "load"}}),
                   QStringLiteral("progress"),
-                  [](const Event& e) { return e.number("duration") > 0 && e.number("position") > 0.3; }) >= 0,
+                  [](const Event& e) {
+                      return e.number("duration") > 0 && e.number("position") > 0.3;
+                  }) >= 0,
              qPrintable(player.describe()));
     QVERIFY(step(command("pause", {{"id", 5}}), QStringLiteral("progress"),
                  accept("paused", true)) >= 0);
@@ -182,7 +188,8 @@ void ProtocolEndToEndTest::protocol1StreamIsUnchanged() {
     player.send(command("seek", {{"position", 3}}));
     QVERIFY2(step(command("play"), QStringLiteral("progress"), accept("paused", false)) >= 0,
              qPrintable(player.describe()));
-    QVERIFY2(player.waitFor(QStringLiteral("closed"), kStartMs) >= 0, qPrintable(player.describe()));
+    QVERIFY2(player.waitFor(QStringLiteral("closed"), kStartMs) >= 0,
+             qPrintable(player.describe()));
     QVERIFY(player.waitForExit(kExitMs));
     QCOMPARE(player.exitCode(), 0);
 
@@ -224,7 +231,8 @@ void ProtocolEndToEndTest::protocol2Session() {
     QCOMPARE(send(command("hello", {{"protocol", 2}, {"id", "hi"}})).value("ok"), QJsonValue(true));
     QCOMPARE(player.events().first().type(), QStringLiteral("hello"));
 
-    QCOMPARE(send(command("load", {{"url", ""}, {"id", 1}})).value("error"), QJsonValue("empty-url"));
+    QCOMPARE(send(command("load", {{"url", ""}, {"id", 1}})).value("error"),
+             QJsonValue("empty-url"));
     QCOMPARE(player.events(QStringLiteral("error")).first().object.value("code"),
              QJsonValue("empty-url"));
 
@@ -240,8 +248,12 @@ void ProtocolEndToEndTest::protocol2Session() {
             other = track.toObject();
     }
     QVERIFY2(!other.isEmpty(), player.events()[listed].line.constData());
-    QCOMPARE(player.events()[listed].object.value("qualities").toArray().first().toObject().value(
-                 "selected"),
+    QCOMPARE(player.events()[listed]
+                 .object.value("qualities")
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value("selected"),
              QJsonValue(true));
 
     // The reply to "pause" comes once the player is paused.

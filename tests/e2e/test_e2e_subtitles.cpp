@@ -214,7 +214,8 @@ void SubtitleEndToEndTest::initTestCase() {
     server_->silence(QStringLiteral("/hang.srt"));
     QVERIFY(server_->listen());
     // Two hops, the second one a relative address, as file hosts send them.
-    server_->redirect(QStringLiteral("/moved.srt"), server_->url(QStringLiteral("/moved-again.srt")).toEncoded());
+    server_->redirect(QStringLiteral("/moved.srt"),
+                      server_->url(QStringLiteral("/moved-again.srt")).toEncoded());
     server_->redirect(QStringLiteral("/moved-again.srt"), "/fa-utf8.srt");
 }
 
@@ -543,8 +544,8 @@ void SubtitleEndToEndTest::handedFileEndsTheOverlaysTrack() {
     QJsonObject look = settings(QStringLiteral("#00ff00"));
     look.insert("subtitleSize", 64);
     look.insert("subtitleBackgroundOpacity", 0);
-    player.send(loadWithTracks({QStringLiteral("/fa-utf8.srt"), QStringLiteral("/karaoke.ass")},
-                               look));
+    player.send(
+        loadWithTracks({QStringLiteral("/fa-utf8.srt"), QStringLiteral("/karaoke.ass")}, look));
     QVERIFY2(waitForPlayback() >= 0, qPrintable(player.describe()));
     QVERIFY2(player.waitFor(QStringLiteral("settings"), kSoonMs, subtitlesOn) >= 0,
              qPrintable(player.describe()));

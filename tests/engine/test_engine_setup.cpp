@@ -86,9 +86,10 @@ void EngineSetupTest::libvlcTakesEveryOption() {
 void EngineSetupTest::fontFamilyOption_data() {
     QTest::addColumn<QString>("font");
     QTest::addColumn<QString>("option");
-    QTest::newRow("a face name gives its family")
-        << "Vazirmatn-Bold" << "--freetype-font=Vazirmatn";
-    QTest::newRow("an unknown font falls back") << "NoSuchFont" << "--freetype-font=Vazirmatn";
+    QTest::newRow("a face name gives its family") << "Vazirmatn-Bold"
+                                                  << "--freetype-font=Vazirmatn";
+    QTest::newRow("an unknown font falls back") << "NoSuchFont"
+                                                << "--freetype-font=Vazirmatn";
 }
 
 // The subtitle style of the first load is the one libvlc's renderer is made with.
@@ -128,7 +129,8 @@ void EngineSetupTest::eventsArriveInOrderOnTheGuiThread() {
     engine->start();
     engine->wait();
     QVERIFY(seen.isEmpty()); // nothing runs on the engine's thread
-    QTRY_COMPARE(seen, (QStringList{"buffering 42", "playing", "vout 1", "tracks", "tracks", "end"}));
+    QTRY_COMPARE(seen,
+                 (QStringList{"buffering 42", "playing", "vout 1", "tracks", "tracks", "end"}));
     QCOMPARE(threads, QList<QThread*>{QThread::currentThread()});
 }
 

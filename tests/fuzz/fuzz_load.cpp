@@ -61,25 +61,30 @@ struct Checker {
     int loads = 0;
 
     Checker() {
-        QObject::connect(&channel, &velmo::Channel::loadRequested, [this](const velmo::LoadRequest& r) {
-            ++loads;
-            const QJsonObject& c = lastLoad;
-            checkEntries(r.sources, urlsOf(c.value(QStringLiteral("sources"))),
-                         [](const velmo::SourceEntry& s) { return s.url; }, "a source kept wrongly");
-            checkEntries(r.subtitles, urlsOf(c.value(QStringLiteral("subtitles"))),
-                         [](const velmo::SubtitleTrack& t) { return t.url; },
-                         "a subtitle track kept wrongly");
-            check(r.hasSettings == c.value(QStringLiteral("settings")).isObject(),
-                  "settings read from something other than an object");
-            check(!r.volume || c.value(QStringLiteral("settings"))[QStringLiteral("volume")].isDouble(),
-                  "a volume from a value that is not a number");
-            const QJsonValue url = c.value(QStringLiteral("url"));
-            check(r.url == (url.isString() ? url.toString() : QString()), "the URL read wrongly");
-            const QJsonValue start = c.value(QStringLiteral("startTime"));
-            check(r.startTime == (start.isDouble() ? start.toDouble() : 0.0) ||
-                      (std::isnan(r.startTime) && std::isnan(start.toDouble())),
-                  "the start time read wrongly");
-        });
+        QObject::connect(
+            &channel, &velmo::Channel::loadRequested, [this](const velmo::LoadRequest& r) {
+                ++loads;
+                const QJsonObject& c = lastLoad;
+                checkEntries(
+                    r.sources, urlsOf(c.value(QStringLiteral("sources"))),
+                    [](const velmo::SourceEntry& s) { return s.url; }, "a source kept wrongly");
+                checkEntries(
+                    r.subtitles, urlsOf(c.value(QStringLiteral("subtitles"))),
+                    [](const velmo::SubtitleTrack& t) { return t.url; },
+                    "a subtitle track kept wrongly");
+                check(r.hasSettings == c.value(QStringLiteral("settings")).isObject(),
+                      "settings read from something other than an object");
+                check(!r.volume ||
+                          c.value(QStringLiteral("settings"))[QStringLiteral("volume")].isDouble(),
+                      "a volume from a value that is not a number");
+                const QJsonValue url = c.value(QStringLiteral("url"));
+                check(r.url == (url.isString() ? url.toString() : QString()),
+                      "the URL read wrongly");
+                const QJsonValue start = c.value(QStringLiteral("startTime"));
+                check(r.startTime == (start.isDouble() ? start.toDouble() : 0.0) ||
+                          (std::isnan(r.startTime) && std::isnan(start.toDouble())),
+                      "the start time read wrongly");
+            });
     }
 };
 
@@ -99,9 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Decoded as the channel decodes a line: strict UTF-8, then JSON.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(line);
-        checker->lastLoad = decoder.hasError()
-                                ? QJsonObject()
-                                : QJsonDocument::fromJson(text.toUtf8()).object();
+        checker->lastLoad =
+            decoder.hasError() ? QJsonObject() : QJsonDocument::fromJson(text.toUtf8()).object();
         checker->channel.feed(complete ? bytes.sliced(from, end - from + 1) : line);
         if (!complete)
             break;

@@ -125,8 +125,8 @@ void InputX11Test::startPlaying(PlayerProcess& player, const QJsonObject& load) 
     QVERIFY2(!window_.isEmpty(), "the player's window is not on the screen");
     // The first load that plays goes fullscreen by itself.
     QTRY_VERIFY_WITH_TIMEOUT(fullscreen(), kSoonMs);
-    QTRY_COMPARE_WITH_TIMEOUT(windowGeometry().size(),
-                              QGuiApplication::primaryScreen()->size(), kSoonMs);
+    QTRY_COMPARE_WITH_TIMEOUT(windowGeometry().size(), QGuiApplication::primaryScreen()->size(),
+                              kSoonMs);
 }
 
 QString InputX11Test::windowState() const {
@@ -190,18 +190,22 @@ void InputX11Test::closeAndExpectExit(PlayerProcess& player) {
 // enters fullscreen, Escape first leaves fullscreen and then closes.
 void InputX11Test::keysDoWhatTheirLabelsSay() {
     PlayerProcess player;
-    const QJsonArray tracks{
-        QJsonObject{{"url", server_->url(QStringLiteral("/fa.srt")).toString()}, {"language", "fa"}}};
-    startPlaying(player, command("load", {{"title", "keys"},
-                                          {"url", server_->url(QStringLiteral("/clip.mp4")).toString()},
-                                          {"subtitles", tracks}}));
+    const QJsonArray tracks{QJsonObject{{"url", server_->url(QStringLiteral("/fa.srt")).toString()},
+                                        {"language", "fa"}}};
+    startPlaying(player,
+                 command("load", {{"title", "keys"},
+                                  {"url", server_->url(QStringLiteral("/clip.mp4")).toString()},
+                                  {"subtitles", tracks}}));
     // The first external track comes on by itself.
-    QVERIFY2(player.waitFor(QStringLiteral("settings"), kSoonMs, [](const Event& e) {
-        return e.object.value("subtitleEnabled") == QJsonValue(true);
-    }) >= 0, qPrintable(player.describe()));
+    QVERIFY2(player.waitFor(QStringLiteral("settings"), kSoonMs,
+                            [](const Event& e) {
+                                return e.object.value("subtitleEnabled") == QJsonValue(true);
+                            }) >= 0,
+             qPrintable(player.describe()));
     player.send(command("setVolume", {{"volume", 0.5}}));
-    QVERIFY(player.waitFor(QStringLiteral("settings"), kSoonMs,
-                           [](const Event& e) { return qFuzzyCompare(e.number("volume"), 0.5); }) >= 0);
+    QVERIFY(player.waitFor(QStringLiteral("settings"), kSoonMs, [](const Event& e) {
+        return qFuzzyCompare(e.number("volume"), 0.5);
+    }) >= 0);
 
     struct Step {
         const char* key;
@@ -209,12 +213,8 @@ void InputX11Test::keysDoWhatTheirLabelsSay() {
         QJsonValue value;
     };
     const Step steps[] = {
-        {"Up", "volume", 0.55},
-        {"Up", "volume", 0.6},
-        {"Down", "volume", 0.55},
-        {"s", "subtitleEnabled", false},
-        {"s", "subtitleEnabled", true},
-        {"m", "volume", 0.0},
+        {"Up", "volume", 0.55},          {"Up", "volume", 0.6},          {"Down", "volume", 0.55},
+        {"s", "subtitleEnabled", false}, {"s", "subtitleEnabled", true}, {"m", "volume", 0.0},
         {"m", "volume", 0.55},
     };
     for (const Step& step : steps) {
@@ -225,7 +225,8 @@ void InputX11Test::keysDoWhatTheirLabelsSay() {
         const QJsonValue seen = player.events().at(at).object.value(QLatin1String(step.field));
         if (step.value.isDouble())
             QVERIFY2(qAbs(seen.toDouble(-1) - step.value.toDouble()) < 0.001,
-                     qPrintable(QStringLiteral("%1: %2 is %3").arg(step.key, step.field)
+                     qPrintable(QStringLiteral("%1: %2 is %3")
+                                    .arg(step.key, step.field)
                                     .arg(seen.toDouble(-1))));
         else
             QCOMPARE(seen, step.value);
@@ -250,8 +251,9 @@ void InputX11Test::keysDoWhatTheirLabelsSay() {
 
 void InputX11Test::ctrlHMinimisesTheWindow() {
     PlayerProcess player;
-    startPlaying(player, command("load", {{"title", "hide"},
-                                          {"url", server_->url(QStringLiteral("/dark.mp4")).toString()}}));
+    startPlaying(player,
+                 command("load", {{"title", "hide"},
+                                  {"url", server_->url(QStringLiteral("/dark.mp4")).toString()}}));
     press(QStringLiteral("f")); // out of fullscreen first: a window manager may not
                                 // iconify a fullscreen window
     QTRY_VERIFY_WITH_TIMEOUT(!fullscreen(), kSoonMs);
@@ -267,8 +269,9 @@ void InputX11Test::ctrlHMinimisesTheWindow() {
 // Each button of the bars, clicked where the layout puts it.
 void InputX11Test::barButtonsAct() {
     PlayerProcess player;
-    startPlaying(player, command("load", {{"title", "buttons"},
-                                          {"url", server_->url(QStringLiteral("/clip.mp4")).toString()}}));
+    startPlaying(player,
+                 command("load", {{"title", "buttons"},
+                                  {"url", server_->url(QStringLiteral("/clip.mp4")).toString()}}));
     const QSize screen = QGuiApplication::primaryScreen()->size();
     velmo::WindowFrames f = velmo::layoutFrames(screen.width(), screen.height(), {});
 
@@ -276,13 +279,15 @@ void InputX11Test::barButtonsAct() {
     // titles. Play/pause: each click is reported as the pause it is.
     qsizetype from = player.events().size();
     click(f.bottomBar, f.playButton);
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kSoonMs,
-                            [](const Event& e) { return wasPaused(e, true); }, from) >= 0,
+    QVERIFY2(player.waitFor(
+                 QStringLiteral("progress"), kSoonMs,
+                 [](const Event& e) { return wasPaused(e, true); }, from) >= 0,
              qPrintable(player.describe()));
     from = player.events().size();
     click(f.bottomBar, f.playButton);
-    QVERIFY(player.waitFor(QStringLiteral("progress"), kSoonMs,
-                           [](const Event& e) { return wasPaused(e, false); }, from) >= 0);
+    QVERIFY(player.waitFor(
+                QStringLiteral("progress"), kSoonMs,
+                [](const Event& e) { return wasPaused(e, false); }, from) >= 0);
 
     // Forward and back ten seconds.
     const auto lastPosition = [&player] {
@@ -292,16 +297,16 @@ void InputX11Test::barButtonsAct() {
     double before = lastPosition();
     from = player.events().size();
     click(f.bottomBar, f.skipForwardButton);
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kSoonMs,
-                            [before](const Event& e) { return e.number("position") > before + 8; },
-                            from) >= 0,
+    QVERIFY2(player.waitFor(
+                 QStringLiteral("progress"), kSoonMs,
+                 [before](const Event& e) { return e.number("position") > before + 8; }, from) >= 0,
              qPrintable(player.describe()));
     before = lastPosition();
     from = player.events().size();
     click(f.bottomBar, f.skipBackButton);
-    QVERIFY2(player.waitFor(QStringLiteral("progress"), kSoonMs,
-                            [before](const Event& e) { return e.number("position") < before - 8; },
-                            from) >= 0,
+    QVERIFY2(player.waitFor(
+                 QStringLiteral("progress"), kSoonMs,
+                 [before](const Event& e) { return e.number("position") < before - 8; }, from) >= 0,
              qPrintable(player.describe()));
 
     // The gear opens the style panel, a window of its own over the player's.
@@ -361,9 +366,11 @@ void InputX11Test::liveStreamShowsItsBadgeInsteadOfTheTimeline() {
     BarLook looks[2];
     for (bool live : {false, true}) {
         PlayerProcess player;
-        startPlaying(player, command("load", {{"title", "live"},
-                                              {"isLive", live},
-                                              {"url", server_->url(QStringLiteral("/dark.mp4")).toString()}}));
+        startPlaying(
+            player,
+            command("load", {{"title", "live"},
+                             {"isLive", live},
+                             {"url", server_->url(QStringLiteral("/dark.mp4")).toString()}}));
         // Paused, the bars stay up for the shot.
         player.send(command("pause"));
         QVERIFY(player.waitFor(QStringLiteral("progress"), kSoonMs,
@@ -373,8 +380,10 @@ void InputX11Test::liveStreamShowsItsBadgeInsteadOfTheTimeline() {
         closeAndExpectExit(player);
     }
     const QString seen = QStringLiteral("file: %1 red, %2 light; live: %3 red, %4 light")
-                             .arg(looks[0].red).arg(looks[0].light)
-                             .arg(looks[1].red).arg(looks[1].light);
+                             .arg(looks[0].red)
+                             .arg(looks[0].light)
+                             .arg(looks[1].red)
+                             .arg(looks[1].light);
     QVERIFY2(looks[0].red == 0 && looks[0].light > 200, qPrintable(seen));
     QVERIFY2(looks[1].red > 40 && looks[1].light == 0, qPrintable(seen));
 }

@@ -38,8 +38,8 @@ void MediaSessionsTest::reseekDiesWithItsMedia() {
     h.load({{"url", "http://h/b"}});
     const auto b = h.player();
     h.advance(2000);
-    QVERIFY(b->calls.filter("time").isEmpty());    // B starts at its own beginning
-    QVERIFY(a->calls.filter("time").isEmpty());    // and A is gone before its step
+    QVERIFY(b->calls.filter("time").isEmpty()); // B starts at its own beginning
+    QVERIFY(a->calls.filter("time").isEmpty()); // and A is gone before its step
     QCOMPARE(h.playback().state().position, 0.0);
 }
 

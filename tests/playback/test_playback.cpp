@@ -283,7 +283,7 @@ void PlaybackTest::errorEventShowsAndReports() {
     h.event(EngineEvent::EncounteredError);
     h.event(EngineEvent::EncounteredError);
     QCOMPARE(h.events("error").size(), 2); // one per engine error
-    QVERIFY(h.playback().hasPlayer());    // nothing is stopped: the parent decides
+    QVERIFY(h.playback().hasPlayer());     // nothing is stopped: the parent decides
     h.event(EngineEvent::Paused);
     QVERIFY(!shown(h, "centerButton")); // no centre button over an error
     h.event(EngineEvent::Playing);
@@ -355,7 +355,8 @@ void PlaybackTest::timeEventsLeaveAHeldKnobAlone() {
     auto* current = h.find<QLabel>("currentLabel");
     h.window().resize(1280, 720);
     // The user presses the knob at the slider's middle and holds it.
-    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+    QTest::mousePress(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() / 2, slider->height() / 2));
     const double held = slider->valueSeconds();
     const QString heldText = current->text();
     QVERIFY(held > 30 && held < 70);
@@ -365,7 +366,8 @@ void PlaybackTest::timeEventsLeaveAHeldKnobAlone() {
     QCOMPARE(h.playback().state().position, 11.0); // the clock moves on
     QCOMPARE(slider->valueSeconds(), held);        // the knob and its time do not
     QCOMPARE(current->text(), heldText);
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+    QTest::mouseRelease(slider, Qt::LeftButton, {},
+                        QPoint(slider->width() / 2, slider->height() / 2));
     h.playAt(held + 1);
     QCOMPARE(slider->valueSeconds(), held + 1); // released: the display follows again
 }

@@ -4,10 +4,10 @@
 #include "../support/harness.h"
 #include "../support/test_main.h"
 #include "common/numbers.h"
+#include "common/texts.h"
 #include "protocol/fields.h"
 #include "protocol/json_line.h"
 #include "protocol/line_cutter.h"
-#include "common/texts.h"
 #include "protocol/load_request.h"
 
 #include <QJsonArray>
@@ -126,9 +126,10 @@ void ChannelTest::ignoredLines() {
 void ChannelTest::invalidUtf8LineIsIgnoredAlone() {
     Harness h;
     // Three lines in one read; the middle one is not UTF-8.
-    h.app().channel().feed(QByteArray("{\"command\":\"setVolume\",\"volume\":0.5}\n"
-                               "{\"command\":\"setVolume\",\"volume\":0.1,\"x\":\"\xff\xfe\"}\n"
-                               "{\"command\":\"setRate\",\"rate\":2}\n"));
+    h.app().channel().feed(
+        QByteArray("{\"command\":\"setVolume\",\"volume\":0.5}\n"
+                   "{\"command\":\"setVolume\",\"volume\":0.1,\"x\":\"\xff\xfe\"}\n"
+                   "{\"command\":\"setRate\",\"rate\":2}\n"));
     const auto settings = h.events("settings");
     QCOMPARE(settings.size(), 2);
     QCOMPARE(settings[0].value("volume").toDouble(), 0.5);
@@ -294,8 +295,8 @@ void ChannelTest::loadFieldsAndFallbacks() {
     QVERIFY(!full.volume);
     QCOMPARE(full.rate.value_or(0), 1.5);
     QCOMPARE(full.style.size.value_or(0), 30.0);
-    QCOMPARE(full.sources, (QList<SourceEntry>{{"1080p", "http://h/1080"},
-                                               {text::kQuality(), "http://h/720"}}));
+    QCOMPARE(full.sources,
+             (QList<SourceEntry>{{"1080p", "http://h/1080"}, {text::kQuality(), "http://h/720"}}));
     QCOMPARE(full.subtitles.size(), 2); // the same URL twice is two tracks
     QCOMPARE(full.subtitles[0].name, QStringLiteral("fa"));
     QCOMPARE(full.subtitles[1].name, text::kSubtitle());

@@ -106,8 +106,7 @@ void EventOutputTest::queueKeepsOrderAndGivesWayWithProgressOnly_data() {
     QTest::newRow("full: the oldest progress makes room")
         << 3 << QStringList{"p1", "s2", "p3", "p4"} << QStringList{"s2", "p3", "p4"};
     QTest::newRow("full: every kind but progress stays")
-        << 3 << QStringList{"p1", "s2", "x3", "c4", "e5"}
-        << QStringList{"s2", "x3", "c4", "e5"};
+        << 3 << QStringList{"p1", "s2", "x3", "c4", "e5"} << QStringList{"s2", "x3", "c4", "e5"};
     QTest::newRow("full of others: a new progress gives way itself")
         << 2 << QStringList{"s1", "e2", "p3"} << QStringList{"s1", "e2"};
     QTest::newRow("progress behind others goes first of its kind")

@@ -79,7 +79,7 @@ void Protocol2Test::protocol1IgnoresWhatProtocol2Adds() {
     h.clearEvents();
     h.load();
     h.startPlaying();
-    h.advance(2000);                                        // the menus rebuild: no "tracks"
+    h.advance(2000); // the menus rebuild: no "tracks"
     h.send(QByteArray(R"({"command":"setAudioTrack","track":2})")); // unknown: nothing chosen
     QVERIFY(!h.player()->calls.contains(QStringLiteral("audio 2")));
     h.event(EngineEvent::Buffering, 20);
@@ -91,8 +91,8 @@ void Protocol2Test::helloSwitchesOnce_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QList<QByteArray>>("types"); // of the lines written
     QTest::newRow("2") << kHello << QList<QByteArray>{"hello"};
-    QTest::newRow("a later one gets the latest") << QByteArray(R"({"command":"hello","protocol":7})")
-                                                 << QList<QByteArray>{"hello"};
+    QTest::newRow("a later one gets the latest")
+        << QByteArray(R"({"command":"hello","protocol":7})") << QList<QByteArray>{"hello"};
     QTest::newRow("with an id: hello, then the reply")
         << QByteArray(R"({"command":"hello","protocol":2,"id":"h"})")
         << QList<QByteArray>{"hello", "reply"};
@@ -111,12 +111,12 @@ void Protocol2Test::helloSwitchesOnce() {
     QCOMPARE(hello.value("protocol"), QJsonValue(2));
     QVERIFY(!hello.value("version").toString().isEmpty());
     const QJsonArray commands = hello.value("commands").toArray();
-    for (const char* name : {"load", "close", "hello", "setAudioTrack", "setQuality",
-                             "setFullscreen", "getState"})
+    for (const char* name :
+         {"load", "close", "hello", "setAudioTrack", "setQuality", "setFullscreen", "getState"})
         QVERIFY2(commands.contains(QLatin1String(name)), name);
     const QJsonArray events = hello.value("events").toArray();
-    for (const char* name : {"progress", "reply", "tracks", "buffering", "stalled", "resumed",
-                             "state"})
+    for (const char* name :
+         {"progress", "reply", "tracks", "buffering", "stalled", "resumed", "state"})
         QVERIFY2(events.contains(QLatin1String(name)), name);
     // Protocol 2 from now on, also for a hello that asks for less.
     h.clearEvents();
@@ -134,46 +134,56 @@ void Protocol2Test::repliesSayWhatHappened_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("call");
-    QTest::newRow("pause") << true << QByteArray(R"({"command":"pause","id":1})") << "" << "pause 1";
+    QTest::newRow("pause") << true << QByteArray(R"({"command":"pause","id":1})") << ""
+                           << "pause 1";
     QTest::newRow("pause, nothing loaded")
-        << false << QByteArray(R"({"command":"pause","id":1})") << "no-media" << "";
+        << false << QByteArray(R"({"command":"pause","id":1})") << "no-media"
+        << "";
     QTest::newRow("seek") << true << QByteArray(R"({"command":"seek","position":2,"id":1})") << ""
                           << "time 2000";
-    QTest::newRow("seek to a string") << true
-                                      << QByteArray(R"({"command":"seek","position":"2","id":1})")
-                                      << "bad-field" << "time 2000";
+    QTest::newRow("seek to a string")
+        << true << QByteArray(R"({"command":"seek","position":"2","id":1})") << "bad-field"
+        << "time 2000";
     QTest::newRow("a boolean is not a volume")
         << true << QByteArray(R"({"command":"setVolume","volume":true,"id":1})") << "bad-field"
         << "volume 100";
     QTest::newRow("volume") << true << QByteArray(R"({"command":"setVolume","volume":0.5,"id":1})")
-                            << "" << "volume 50";
+                            << ""
+                            << "volume 50";
     QTest::newRow("settings of the wrong type")
         << true
-        << QByteArray(R"({"command":"load","url":"http://127.0.0.1/b.mp4","settings":{"volume":"x"},"id":1})")
-        << "bad-field" << "";
+        << QByteArray(
+               R"({"command":"load","url":"http://127.0.0.1/b.mp4","settings":{"volume":"x"},"id":1})")
+        << "bad-field"
+        << "";
     QTest::newRow("unknown") << true << QByteArray(R"({"command":"Pause","id":1})")
-                             << "unknown-command" << "pause 1";
+                             << "unknown-command"
+                             << "pause 1";
     QTest::newRow("no name") << true << QByteArray(R"({"command":5,"id":1})") << "unknown-command"
                              << "";
     QTest::newRow("an id that is neither string nor number")
-        << true << QByteArray(R"({"command":"pause","id":null})") << "bad-field" << "pause 1";
+        << true << QByteArray(R"({"command":"pause","id":null})") << "bad-field"
+        << "pause 1";
     QTest::newRow("subtitle past the list")
         << true << QByteArray(R"({"command":"setSubtitle","index":0,"id":1})") << "no-such-choice"
         << "";
-    QTest::newRow("subtitles off") << true
-                                   << QByteArray(R"({"command":"setSubtitle","index":-1,"id":1})")
-                                   << "" << "spu -1";
+    QTest::newRow("subtitles off")
+        << true << QByteArray(R"({"command":"setSubtitle","index":-1,"id":1})") << ""
+        << "spu -1";
     QTest::newRow("audio track") << true
                                  << QByteArray(R"({"command":"setAudioTrack","track":2,"id":1})")
-                                 << "" << "audio 2";
+                                 << ""
+                                 << "audio 2";
     QTest::newRow("audio track the engine does not offer")
         << true << QByteArray(R"({"command":"setAudioTrack","track":-1,"id":1})")
-        << "no-such-choice" << "audio -1";
+        << "no-such-choice"
+        << "audio -1";
     QTest::newRow("audio track, nothing loaded")
         << false << QByteArray(R"({"command":"setAudioTrack","track":2,"id":1})") << "no-media"
         << "";
     QTest::newRow("audio track missing")
-        << true << QByteArray(R"({"command":"setAudioTrack","id":1})") << "bad-field" << "";
+        << true << QByteArray(R"({"command":"setAudioTrack","id":1})") << "bad-field"
+        << "";
     QTest::newRow("quality past the list")
         << true << QByteArray(R"({"command":"setQuality","index":2,"id":1})") << "no-such-choice"
         << "";
@@ -191,10 +201,10 @@ void Protocol2Test::repliesSayWhatHappened() {
     h.engine->audioTracks = twoAudioTracks();
     h.send(kHello);
     if (playing) {
-        h.load({{"sources", QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"},
-                                                   {"quality", "720p"}},
-                                       QJsonObject{{"url", "http://127.0.0.1/low.mp4"},
-                                                   {"quality", "360p"}}}}});
+        h.load(
+            {{"sources",
+              QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"}, {"quality", "720p"}},
+                         QJsonObject{{"url", "http://127.0.0.1/low.mp4"}, {"quality", "360p"}}}}});
         h.startPlaying();
         h.advance(1000);
     }
@@ -268,19 +278,24 @@ void Protocol2Test::closeIsAnsweredBeforeClosed() {
     h.clearEvents();
     h.send(QByteArray(R"({"command":"close","id":9})"));
     h.send(QByteArray(R"({"command":"getState","id":10})")); // too late: nobody is answered
-    QCOMPARE(h.lines,
-             (QList<QByteArray>{R"({"type":"reply","id":9,"ok":true})",
-                                R"({"type":"closed","position":0,"duration":0,"reason":"command"})"}));
+    QCOMPARE(h.lines, (QList<QByteArray>{
+                          R"({"type":"reply","id":9,"ok":true})",
+                          R"({"type":"closed","position":0,"duration":0,"reason":"command"})"}));
 }
 
 void Protocol2Test::closedNamesItsReason_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("command") << "command" << "command";
-    QTest::newRow("Escape") << "escape" << "key";
-    QTest::newRow("close button") << "button" << "window";
-    QTest::newRow("window manager") << "window" << "window";
-    QTest::newRow("end of media") << "end" << "ended";
+    QTest::newRow("command") << "command"
+                             << "command";
+    QTest::newRow("Escape") << "escape"
+                            << "key";
+    QTest::newRow("close button") << "button"
+                                  << "window";
+    QTest::newRow("window manager") << "window"
+                                    << "window";
+    QTest::newRow("end of media") << "end"
+                                  << "ended";
 }
 
 void Protocol2Test::closedNamesItsReason() {
@@ -314,9 +329,9 @@ void Protocol2Test::tracksFollowTheMenus() {
     h.engine->audioTracks = twoAudioTracks();
     h.engine->subtitleTracks = {{-1, QStringLiteral("Disable"), true}, {3, QString(), false}};
     h.send(kHello);
-    h.load({{"sources", QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"},
-                                               {"quality", "720p"}},
-                                   QJsonObject{{"url", "http://127.0.0.1/low.mp4"}}}}});
+    h.load({{"sources",
+             QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"}, {"quality", "720p"}},
+                        QJsonObject{{"url", "http://127.0.0.1/low.mp4"}}}}});
     h.player()->audioTrack = 1;
     h.startPlaying();
     h.advance(2000);
@@ -324,12 +339,12 @@ void Protocol2Test::tracksFollowTheMenus() {
     QVERIFY(!tracks.isEmpty());
     const QJsonObject last = tracks.last();
     QCOMPARE(last.value("audio"),
-             QJsonValue(QJsonArray{QJsonObject{{"id", 1}, {"name", "fas"}, {"selected", true}},
-                                   QJsonObject{{"id", 2}, {"name", text::kAudio()},
-                                               {"selected", false}}}));
+             QJsonValue(QJsonArray{
+                 QJsonObject{{"id", 1}, {"name", "fas"}, {"selected", true}},
+                 QJsonObject{{"id", 2}, {"name", text::kAudio()}, {"selected", false}}}));
     QCOMPARE(last.value("subtitles"),
-             QJsonValue(QJsonArray{QJsonObject{
-                 {"id", 3}, {"name", text::kEmbeddedUnnamed()}, {"selected", false}}}));
+             QJsonValue(QJsonArray{
+                 QJsonObject{{"id", 3}, {"name", text::kEmbeddedUnnamed()}, {"selected", false}}}));
     QCOMPARE(last.value("qualities"),
              QJsonValue(QJsonArray{
                  QJsonObject{{"index", 0}, {"name", "720p"}, {"selected", true}},
@@ -341,9 +356,9 @@ void Protocol2Test::tracksFollowTheMenus() {
     QCOMPARE(h.events("tracks").size(), count);
     // A choice made in the window is reported too.
     test::chooseMenuItem(h.find<MenuChip>("qualityChip"), QStringLiteral("کیفیت"));
-    QCOMPARE(h.events("tracks").last().value("qualities").toArray().at(1).toObject().value(
-                 "selected"),
-             QJsonValue(true));
+    QCOMPARE(
+        h.events("tracks").last().value("qualities").toArray().at(1).toObject().value("selected"),
+        QJsonValue(true));
 }
 
 void Protocol2Test::chosenAudioTrackAsTheMenuDoes() {

@@ -7,9 +7,9 @@
 #include "../support/test_main.h"
 #include "common/texts.h"
 #include "subtitles/colors.h"
+#include "subtitles/font_lookup.h"
 #include "subtitles/overlay.h"
 #include "subtitles/panel.h"
-#include "subtitles/font_lookup.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
 #include "ui/player_window.h"
@@ -35,7 +35,8 @@ namespace {
 // The family fontconfig's own matcher picks for `name` on this machine.
 QString fontconfigChoice(const QString& name) {
     QProcess match;
-    match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), name});
+    match.start(QStringLiteral("fc-match"),
+                {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), name});
     if (!match.waitForFinished(10000) || match.exitCode() != 0)
         return {};
     return QString::fromUtf8(match.readAllStandardOutput()).trimmed();
@@ -314,7 +315,8 @@ void StylePanelTest::draggingStoresFractionalSizes() {
     QVERIFY2(fractional, "no fractional size was stored while dragging");
     QCOMPARE(reports.last().value("subtitleSize").toDouble(), h.subtitles().style().size);
     QVERIFY(h.subtitles().style().size > 26);
-    QCOMPARE(h.panel()->sizeLabel->text(), QString::number(std::lround(h.subtitles().style().size)));
+    QCOMPARE(h.panel()->sizeLabel->text(),
+             QString::number(std::lround(h.subtitles().style().size)));
 
     // A size between two whole points: stored as it is, shown rounded.
     h.clearEvents();
@@ -342,16 +344,31 @@ void StylePanelTest::eachEditStoresRedrawsAndReports() {
         dialog->accept();
     };
     const QList<Edit> edits = {
-        {"font", [](Panel& h) { QTest::keyClick(h.panel()->fontPopup, Qt::Key_Down); },
-         "subtitleFont", "Shabnam", {.family = QStringLiteral("Shabnam")}},
-        {"size", [](Panel& h) { QTest::keyClick(h.panel()->sizeSlider, Qt::Key_Right); },
-         "subtitleSize", 27.0, {.size = 27}},
-        {"text colour", [&](Panel& h) { pickInDialog(h, h.panel()->textWell, QColor(255, 0, 0)); },
-         "subtitleColor", "#ff0000", {.text = QColor(255, 0, 0)}},
-        {"box colour", [&](Panel& h) { pickInDialog(h, h.panel()->boxWell, QColor(0, 0, 255)); },
-         "subtitleBackground", "#0000ff", {.box = QColor(0, 0, 255)}},
-        {"opacity", [](Panel& h) { QTest::keyClick(h.panel()->opacitySlider, Qt::Key_Right); },
-         "subtitleBackgroundOpacity", 0.56, {.opacity = 0.56}},
+        {"font",
+         [](Panel& h) { QTest::keyClick(h.panel()->fontPopup, Qt::Key_Down); },
+         "subtitleFont",
+         "Shabnam",
+         {.family = QStringLiteral("Shabnam")}},
+        {"size",
+         [](Panel& h) { QTest::keyClick(h.panel()->sizeSlider, Qt::Key_Right); },
+         "subtitleSize",
+         27.0,
+         {.size = 27}},
+        {"text colour",
+         [&](Panel& h) { pickInDialog(h, h.panel()->textWell, QColor(255, 0, 0)); },
+         "subtitleColor",
+         "#ff0000",
+         {.text = QColor(255, 0, 0)}},
+        {"box colour",
+         [&](Panel& h) { pickInDialog(h, h.panel()->boxWell, QColor(0, 0, 255)); },
+         "subtitleBackground",
+         "#0000ff",
+         {.box = QColor(0, 0, 255)}},
+        {"opacity",
+         [](Panel& h) { QTest::keyClick(h.panel()->opacitySlider, Qt::Key_Right); },
+         "subtitleBackgroundOpacity",
+         0.56,
+         {.opacity = 0.56}},
     };
     for (const Edit& edit : edits) {
         Panel h;
@@ -448,8 +465,8 @@ void StylePanelTest::colorDialogReportsWhilePicking() {
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->currentColor(), before);
-    QVERIFY(!p->isVisible());         // the popup steps aside for the dialog
-    QVERIFY(p->editing()); // and the bars wait for the dialog too
+    QVERIFY(!p->isVisible()); // the popup steps aside for the dialog
+    QVERIFY(p->editing());    // and the bars wait for the dialog too
 
     const QList<QColor> colours = {QColor(255, 0, 0), QColor(0, 255, 0)};
     for (int i = 0; i < picks; ++i) {

@@ -41,8 +41,7 @@ struct Bodies {
 };
 
 struct Fetching : Bodies, Harness {
-    Fetching()
-        : Harness([this](PlayerEnvironment& env) { env.fetchSubtitle = fetch(); }) {
+    Fetching() : Harness([this](PlayerEnvironment& env) { env.fetchSubtitle = fetch(); }) {
         bodies["http://h/fa.srt"] = kSrt;
         bodies["http://h/page.srt"] = "<html>not found</html>";
         load({{"subtitles",
@@ -110,7 +109,7 @@ void SubtitleSelectionTest::externalTrackActivatesAndFollowsPosition() {
     QVERIFY(overlay(h)->cue());
     QCOMPARE(overlay(h)->cue()->text, QStringLiteral("سلام"));
     QVERIFY(h.player()->calls.contains("spu -1")); // the engine's own subtitle goes
-    h.playback().seekTo(4.5);                             // between cues
+    h.playback().seekTo(4.5);                      // between cues
     QVERIFY(!overlay(h)->cue());
     h.playback().seekTo(5);
     QCOMPARE(overlay(h)->cue()->text, QStringLiteral("دوم"));
@@ -222,7 +221,7 @@ void SubtitleSelectionTest::menuLists() {
     Fetching h;
     h.send(QByteArray("{\"command\":\"setSubtitle\",\"index\":0}"));
     QCOMPARE(menuItems(chip(h)), (QStringList{text::kSubtitleOff(), "--", "فارسی *",
-                                                          text::kSubtitle(), text::kSubtitle()}));
+                                              text::kSubtitle(), text::kSubtitle()}));
 }
 
 void SubtitleSelectionTest::embeddedTrackFromTheMenu() {
@@ -463,8 +462,8 @@ void SubtitleSelectionTest::choiceAfterARestartStands() {
     const QJsonArray tracks{QJsonObject{{"url", "http://h/fa.srt"}, {"language", "فارسی"}},
                             QJsonObject{{"url", "http://h/en.srt"}, {"language", "English"}}};
     h.load({{"subtitles", tracks},
-            {"sources", QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"},
-                                               {"quality", "720p"}}}}});
+            {"sources",
+             QJsonArray{QJsonObject{{"url", "http://127.0.0.1/media.mp4"}, {"quality", "720p"}}}}});
     h.startPlaying();
     h.playAt(2);
     for (const auto& track : h.subtitles().tracks())

@@ -52,7 +52,8 @@ Harness::Harness(const std::function<void(PlayerEnvironment&)>& adjust) {
     env.terminate = [this] {
         ++terminateCalls;
     };
-    env.fetchSubtitle = [this](const QUrl& url, QObject* owner, std::function<void(QByteArray)> done) {
+    env.fetchSubtitle = [this](const QUrl& url, QObject* owner,
+                               std::function<void(QByteArray)> done) {
         fetches.append({url, owner, std::move(done)});
     };
     env.clock = [this] {

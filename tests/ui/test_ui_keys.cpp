@@ -82,16 +82,16 @@ void TestKeys::keyAction_data() {
     // keyboard's vendor chose, or none.
     QTest::newRow("media play/pause key")
         << 172u << int(Qt::Key_MediaPlay) << "" << none << false << KeyAction::TogglePlay;
-    QTest::newRow("media toggle key") << 0u << int(Qt::Key_MediaTogglePlayPause) << "" << none
-                                      << false << KeyAction::TogglePlay;
+    QTest::newRow("media toggle key")
+        << 0u << int(Qt::Key_MediaTogglePlayPause) << "" << none << false << KeyAction::TogglePlay;
     QTest::newRow("media pause key")
         << 209u << int(Qt::Key_MediaPause) << "" << none << false << KeyAction::PauseOnly;
     QTest::newRow("media stop key")
         << 174u << int(Qt::Key_MediaStop) << "" << none << false << KeyAction::PauseOnly;
     QTest::newRow("media play key at an odd code")
         << 65u << int(Qt::Key_MediaPlay) << "" << none << false << KeyAction::TogglePlay;
-    QTest::newRow("media next key") << 171u << int(Qt::Key_MediaNext) << "" << none << false
-                                    << KeyAction::None;
+    QTest::newRow("media next key")
+        << 171u << int(Qt::Key_MediaNext) << "" << none << false << KeyAction::None;
 
     // No key code: the Qt key decides.
     QTest::newRow("no code: space")

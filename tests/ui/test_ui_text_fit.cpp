@@ -54,9 +54,9 @@ Ink inkOf(TextLabel* label) {
         for (int x = 0; x < with.width(); ++x) {
             const QRgb a = with.pixel(x, y);
             const QRgb b = without.pixel(x, y);
-            const int difference = std::max({std::abs(qAlpha(a) - qAlpha(b)),
-                                             std::abs(qRed(a) - qRed(b)),
-                                             std::abs(qGreen(a) - qGreen(b))});
+            const int difference =
+                std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                          std::abs(qGreen(a) - qGreen(b))});
             if (difference > 24)
                 ink.box |= QRect(x, y, 1, 1);
         }
@@ -94,20 +94,23 @@ void TextFitTest::textsFitTheirFrames_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lines");
     QTest::addColumn<double>("size"); // the design's size, in logical pixels
-    const QString persian = QStringLiteral("آموزش طراحی کتاب‌های جیبی عکس‌دار");
+    const QString persian =
+        QStringLiteral("آموزش طراحی کتاب‌های جیبی عکس‌دار");
     const QString latin = QStringLiteral("Élan quay — gypsy jig");
     QTest::newRow("title") << "titleLabel" << persian + " " + latin << 1 << 13.0;
     QTest::newRow("second title") << "subtitleLabel" << latin + " " + persian << 1 << 11.0;
-    QTest::newRow("current time") << "currentLabel" << "1:23:45" << 1 << 11.5;
-    QTest::newRow("duration") << "durationLabel" << "59:59" << 1 << 11.5;
+    QTest::newRow("current time") << "currentLabel"
+                                  << "1:23:45" << 1 << 11.5;
+    QTest::newRow("duration") << "durationLabel"
+                              << "59:59" << 1 << 11.5;
     QTest::newRow("live badge") << "liveBadge" << text::kLiveBadge() << 1 << 10.5;
     QTest::newRow("loading") << "loadingLabel" << text::kLoading() << 1 << 12.0;
     QTest::newRow("quality chip") << "qualityChip" << text::kQualityTitle().arg("1080p جی") << 1
                                   << 11.5;
     QTest::newRow("speed chip") << "rateChip" << text::kRateTitle().arg("1.2×") << 1 << 11.5;
     QTest::newRow("toast, two lines") << "toastLabel" << repeated(persian, 4) << 2 << 12.5;
-    QTest::newRow("error, four lines") << "errorLabel" << repeated(persian + " " + latin, 12) << 4
-                                      << 13.0;
+    QTest::newRow("error, four lines")
+        << "errorLabel" << repeated(persian + " " + latin, 12) << 4 << 13.0;
 }
 
 void TextFitTest::textsFitTheirFrames() {
@@ -156,9 +159,10 @@ void TextFitTest::textsFitTheirFrames() {
     label->resize(frame.width(), frame.height() + 40);
     const Ink free = inkOf(label);
     label->resize(frame);
-    QVERIFY2(free.box.height() == ink.box.height(),
-             qPrintable(figures + QStringLiteral(", %1 device pixels with room to spare")
-                                      .arg(free.box.height())));
+    QVERIFY2(
+        free.box.height() == ink.box.height(),
+        qPrintable(figures +
+                   QStringLiteral(", %1 device pixels with room to spare").arg(free.box.height())));
 }
 
 // A size-26 subtitle is drawn 26 logical pixels to the em: one line of the
@@ -168,7 +172,8 @@ void TextFitTest::subtitleSizeIsLogicalPixels() {
     Harness h;
     auto* overlay = h.find<SubtitleOverlayView>("subtitleOverlay");
     QVERIFY(overlay);
-    overlay->setCue(std::make_shared<const SubtitleCue>(SubtitleCue{0, 10, QStringLiteral("سلام")}));
+    overlay->setCue(
+        std::make_shared<const SubtitleCue>(SubtitleCue{0, 10, QStringLiteral("سلام")}));
     overlay->refresh();
     const double ratio = overlay->devicePixelRatioF();
     QImage image((QSizeF(overlay->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -15,7 +15,6 @@
 #include "ui/video_view.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,9 +22,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QJsonArray>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -234,11 +234,26 @@ void WindowTest::pointerHidesWithTheBarsInFullscreen() {
     // Nothing else does. Keys, the engine and the program show the bars, but
     // the pointer stays hidden until the mouse moves.
     const QList<std::pair<const char*, std::function<void()>>> showers = {
-        {"up arrow", [&] { QTest::keyClick(root, Qt::Key_Up); }},
-        {"right arrow", [&] { QTest::keyClick(root, Qt::Key_Right); }},
-        {"pause by space", [&] { QTest::keyClick(root, Qt::Key_Space); }},
-        {"paused by the engine", [&] { h.event(EngineEvent::Paused); }},
-        {"showControls", [&] { h.window().showControls(); }},
+        {"up arrow",
+         [&] {
+             QTest::keyClick(root, Qt::Key_Up);
+         }},
+        {"right arrow",
+         [&] {
+             QTest::keyClick(root, Qt::Key_Right);
+         }},
+        {"pause by space",
+         [&] {
+             QTest::keyClick(root, Qt::Key_Space);
+         }},
+        {"paused by the engine",
+         [&] {
+             h.event(EngineEvent::Paused);
+         }},
+        {"showControls",
+         [&] {
+             h.window().showControls();
+         }},
     };
     for (const auto& [what, show] : showers) {
         h.event(EngineEvent::Playing);
@@ -287,7 +302,8 @@ void WindowTest::timeLabelDigitsHaveOneWidth() {
         }
     }
     // The Persian texts keep the player's Persian font.
-    for (QLabel* label : {labelNamed(h, "titleLabel"), labelNamed(h, "loadingLabel"), labelNamed(h, "errorLabel")})
+    for (QLabel* label :
+         {labelNamed(h, "titleLabel"), labelNamed(h, "loadingLabel"), labelNamed(h, "errorLabel")})
         QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Vazirmatn"));
 }
 
@@ -534,7 +550,8 @@ void WindowTest::slidersChangeWhatTheyShow() {
         // Every report says a volume the knob went through, the last one where it stands.
         QCOMPARE(settings.last().value("volume").toDouble(), after / 100.0);
         for (const QJsonObject& event : settings)
-            QVERIFY2(event.value("volume").toDouble() < 1.0, qPrintable(QJsonDocument(event).toJson()));
+            QVERIFY2(event.value("volume").toDouble() < 1.0,
+                     qPrintable(QJsonDocument(event).toJson()));
         QCOMPARE(h.player()->calls.last(), QStringLiteral("volume %1").arg(after));
         QCOMPARE(h.playback().volume(), float(after / 100.0));
     } else {
@@ -608,9 +625,9 @@ void WindowTest::iconsFillTheirButtons() {
     QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QImage whole =
-        symbolPixmap(button->symbol(), QSizeF(side, side), Qt::white, 1).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+    const QImage whole = symbolPixmap(button->symbol(), QSizeF(side, side), Qt::white, 1)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     qInfo("%s: the symbol's ink %d px high in a %d px button", qPrintable(name), inkHeight(drawn),
           side);
     QVERIFY(inkHeight(whole) > side / 3);

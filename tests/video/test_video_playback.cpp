@@ -5,14 +5,14 @@
 // without a trace of the padding, at the picture's aspect ratio.
 
 #include "engine/engine.h"
-#include "engine/player_events.h"
 #include "engine/frame_convert.h"
+#include "engine/player_events.h"
 #include "ui/video_view.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
 

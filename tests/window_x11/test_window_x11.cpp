@@ -142,8 +142,7 @@ void WindowX11Test::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server: run under scripts/with-x");
     QVERIFY(media_.isValid());
-    const QString error =
-        velmo::e2e::generateClip(media_.filePath(QStringLiteral("clip.mp4")), 60);
+    const QString error = velmo::e2e::generateClip(media_.filePath(QStringLiteral("clip.mp4")), 60);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     server_ = std::make_unique<HttpServer>(media_.path());
     QVERIFY(server_->listen());
@@ -158,8 +157,8 @@ void WindowX11Test::startPlaying(PlayerProcess& player) {
     const QJsonArray sources{QJsonObject{{"url", url}, {"quality", "R&B ۱۰۸۰"}},
                              QJsonObject{{"url", url + "?2"}, {"quality", "کیفیت بالا"}},
                              QJsonObject{{"url", url + "?3"}, {"quality", "Tom & Jerry (720p)"}}};
-    player.send(command("load", {{"title", "پنجره — window & menus"}, {"url", url},
-                                 {"sources", sources}}));
+    player.send(
+        command("load", {{"title", "پنجره — window & menus"}, {"url", url}, {"sources", sources}}));
     QVERIFY2(player.waitFor(QStringLiteral("progress"), kStartMs,
                             [](const Event& e) { return e.number("position") > 0.5; }) >= 0,
              qPrintable(player.describe()));
@@ -169,12 +168,13 @@ void WindowX11Test::startPlaying(PlayerProcess& player) {
     QStringList seen;
     QTRY_VERIFY2_WITH_TIMEOUT(
         [&] {
-            seen = xdotool({"search", "--onlyvisible", "--pid",
-                            QString::number(player.processId())})
-                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            seen =
+                xdotool({"search", "--onlyvisible", "--pid", QString::number(player.processId())})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             // The window manager's own list: id, desktop, process id, host, title.
             const QString pid = QString::number(player.processId());
-            for (const QString& line : run(QStringLiteral("wmctrl"), {"-lp"}).split(QLatin1Char('\n'))) {
+            for (const QString& line :
+                 run(QStringLiteral("wmctrl"), {"-lp"}).split(QLatin1Char('\n'))) {
                 const QStringList fields = line.simplified().split(QLatin1Char(' '));
                 if (fields.size() > 2 && fields[2] == pid)
                     seen << QString::number(fields[0].toULongLong(nullptr, 16));
@@ -222,8 +222,8 @@ void WindowX11Test::closeAndExpectExit(PlayerProcess& player) {
 }
 
 // The speed menu opens above its chip at the foot of the screen (not over it),
-// dark, with a mark on the current speed only; the context menu is as dark; the style panel's controls too, no light widget on
-// the dark panel.
+// dark, with a mark on the current speed only; the context menu is as dark; the style panel's
+// controls too, no light widget on the dark panel.
 void WindowX11Test::menusAndPanelInTheBarsDarkLook() {
     PlayerProcess player;
     startPlaying(player);
@@ -255,8 +255,8 @@ void WindowX11Test::menusAndPanelInTheBarsDarkLook() {
     QVERIFY2(marked == QList<int>{2}, qPrintable(where.arg(rows.join(QLatin1Char(' ')))));
     QVERIFY2(lightShare(image, menu) < 0.2, qPrintable(QString::number(lightShare(image, menu))));
     xdotool({"key", "Escape"}); // closes the menu, not the player
-    QTRY_VERIFY_WITH_TIMEOUT(
-        panelIn(shot(QStringLiteral("speed-menu-closed")), menu).height() < 26, kSoonMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panelIn(shot(QStringLiteral("speed-menu-closed")), menu).height() < 26,
+                             kSoonMs);
     QVERIFY(player.running());
 
     const velmo::WindowFrames top = velmo::layoutFrames(screen.width(), screen.height(), {});
@@ -264,11 +264,11 @@ void WindowX11Test::menusAndPanelInTheBarsDarkLook() {
 
     // The context menu over the picture.
     clickAt(QPoint(screen.width() / 2, screen.height() / 2), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (image = shot(QStringLiteral("context-menu")),
-         menu = panelIn(image, QRect(screen.width() / 2 - 400, screen.height() / 2 - 300, 800, 600)),
-         menu.height() > 5 * 26),
-        kSoonMs);
+    QTRY_VERIFY_WITH_TIMEOUT((image = shot(QStringLiteral("context-menu")),
+                              menu = panelIn(image, QRect(screen.width() / 2 - 400,
+                                                          screen.height() / 2 - 300, 800, 600)),
+                              menu.height() > 5 * 26),
+                             kSoonMs);
     QVERIFY2(markedRows(image, menu).isEmpty(), "a mark in the context menu");
     QVERIFY2(lightShare(image, menu) < 0.2, qPrintable(QString::number(lightShare(image, menu))));
     xdotool({"key", "Escape"});
@@ -299,8 +299,7 @@ void WindowX11Test::escapeGivesBackTheMaximisedWindow() {
     };
     press("Escape"); // out of the fullscreen of the first load
     QTRY_VERIFY_WITH_TIMEOUT(!hasState("FULLSCREEN"), kSoonMs);
-    run(QStringLiteral("wmctrl"),
-        {"-i", "-r", window_, "-b", "add,maximized_vert,maximized_horz"});
+    run(QStringLiteral("wmctrl"), {"-i", "-r", window_, "-b", "add,maximized_vert,maximized_horz"});
     QTRY_VERIFY_WITH_TIMEOUT(hasState("MAXIMIZED_VERT") && hasState("MAXIMIZED_HORZ"), kSoonMs);
     press("f");
     QTRY_VERIFY_WITH_TIMEOUT(hasState("FULLSCREEN"), kSoonMs);
