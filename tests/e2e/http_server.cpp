@@ -238,8 +238,9 @@ void HttpServer::readFrom(QTcpSocket* socket) {
         }
         requests_.append(request);
         if (qEnvironmentVariableIsSet("VELMO_SERVER_LOG"))
-            qInfo("%lld ms: %s %s %s", clock_.elapsed(), request.method.constData(),
-                  qPrintable(request.path), request.range.constData());
+            qInfo("%lld ms: port %d: %s %s %s", clock_.elapsed(), int(socket->peerPort()),
+                  request.method.constData(), qPrintable(request.path),
+                  request.range.constData());
         if (!firstAsked_.contains(request.path))
             firstAsked_.insert(request.path, clock_.elapsed());
 
