@@ -18,6 +18,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr int kSoonMs = 6000;   // for what follows a command
 constexpr int kExitMs = 10000;
 
 const QByteArray kSrt = "1\n00:00:00,500 --> 00:00:30,000\nسلام\n";
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject load(const QString& url, const QJsonObject& extra = {}) {
     QJsonObject object = command("load", {{"title", "e2e"}, {"url", url}});
