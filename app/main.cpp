@@ -2,6 +2,7 @@
 // driven over standard input and output.
 
 #include "app/command_line.h"
+#include "app/exit_deadline.h"
 #include "app/player_app.h"
 #include "common/temp_dir.h"
 #include "engine/engine_setup.h"
@@ -43,6 +44,16 @@ int main(int argc, char** argv) {
                      &velmo::VelmoPlayerApp::parentGone);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &player,
                      [&player] { player.terminateNow(); });
+    // Once the end has begun the process ends within seconds, even if the
+    // engine's release never returns: the parent has its "closed" and its
+    // exit status 0 either way.
+    velmo::ExitDeadline deadline(std::chrono::seconds(5), [&output] {
+        output.finish();
+        velmo::removeProcessTempDirectory();
+        _exit(0);
+    });
+    QObject::connect(&player, &velmo::VelmoPlayerApp::endingBegun, &player,
+                     [&deadline] { deadline.arm(); });
     QTimer::singleShot(0, &player, [&player] { player.start(); });
     app.exec();
     // The last events ("closed" among them) reach the parent before the

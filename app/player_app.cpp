@@ -370,6 +370,7 @@ void VelmoPlayerApp::finishAndExit() {
     if (!quitting_)
         events_.closed(playback_.state().position, playback_.state().duration,
                        closeReason_.value_or(CloseReason::Window));
+    announceEnding();
     env_.schedule(this, delay::kCloseToExit, [this] {
         playback_.release();
         env_.terminate();
@@ -377,8 +378,16 @@ void VelmoPlayerApp::finishAndExit() {
 }
 
 void VelmoPlayerApp::quit() {
+    announceEnding();
     quitting_ = true;
     env_.terminate();
+}
+
+void VelmoPlayerApp::announceEnding() {
+    if (endingAnnounced_)
+        return;
+    endingAnnounced_ = true;
+    emit endingBegun();
 }
 
 void VelmoPlayerApp::parentGone() {

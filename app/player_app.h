@@ -65,6 +65,11 @@ public:
     // Null until the style button was first clicked.
     StylePanelController* stylePanel() const;
 
+signals:
+    // Once, when the process begins to end: on close (after "closed"), on
+    // quit, and when the parent has gone.
+    void endingBegun();
+
 private:
     class EngineSubtitlesOfPlayback;
 
@@ -82,6 +87,7 @@ private:
     void setFullscreen(bool fullscreen);
     void showStylePanel(QWidget* anchor);
     void finishAndExit();
+    void announceEnding();
 
     PlayerEnvironment env_;
     LastingState lasting_;
@@ -101,6 +107,7 @@ private:
     bool closing_ = false;
     bool quitting_ = false;
     bool terminated_ = false;
+    bool endingAnnounced_ = false;
 };
 
 } // namespace velmo

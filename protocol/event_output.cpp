@@ -43,6 +43,7 @@ struct EventOutput::State {
     bool abandoned = false;       // end at once
     bool gone = false;
     std::thread writer;
+    std::mutex joining; // finish() may be called from two threads at the end
 };
 
 EventOutput::EventOutput(int fd, std::size_t bound, QObject* parent)
@@ -87,6 +88,7 @@ void EventOutput::finish() {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
     }
+    std::lock_guard joining(state_->joining);
     if (state_->writer.joinable()) {
         state_->wake();
         state_->writer.join();

@@ -36,7 +36,8 @@ public:
     // One event line, without its newline; from the GUI thread.
     void write(const QByteArray& line);
     // Waits until every line queued so far has been written, or the reader
-    // has gone; nothing is written afterwards. For the end of the process.
+    // has gone; nothing is written afterwards. For the end of the process;
+    // callable from any thread, and more than once.
     void finish();
 
     bool readerHasGone() const;

@@ -4,8 +4,14 @@
 
 #include "../support/harness.h"
 #include "../support/test_main.h"
+#include "app/exit_deadline.h"
 
 #include <QLabel>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace velmo;
 using velmo::test::Harness;
@@ -24,6 +30,9 @@ private slots:
     void endThenClosedThenExit();
     void pauseReportsAtOnce();
     void fullscreenOnceAfterFirstSuccessfulLoad();
+    void everyEndArmsTheDeadlineOnce_data();
+    void everyEndArmsTheDeadlineOnce();
+    void deadlineEndsWhatDidNotEnd();
 };
 
 void LifecycleTest::closeTwiceWritesOneClosed() {
@@ -197,6 +206,92 @@ void LifecycleTest::fullscreenOnceAfterFirstSuccessfulLoad() {
     h.load();
     h.advance(1000);
     QVERIFY(!h.window().isFullScreen());
+}
+
+void LifecycleTest::everyEndArmsTheDeadlineOnce_data() {
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("withClosed");
+    QTest::newRow("close command") << "close" << true;
+    QTest::newRow("window manager") << "window" << true;
+    QTest::newRow("end of the media") << "ended" << true;
+    QTest::newRow("parent gone") << "parent" << true; // dropped by the output
+    QTest::newRow("quit") << "quit" << false;
+}
+
+// However the player ends, the bound on its end starts once, after "closed"
+// where there is one, and before the engine is released.
+void LifecycleTest::everyEndArmsTheDeadlineOnce() {
+    QFETCH(QString, end);
+    QFETCH(bool, withClosed);
+    Harness h;
+    h.load();
+    h.startPlaying();
+    h.playAt(29.5, 30);
+    int armed = 0;
+    bool closedFirst = false;
+    bool releasedFirst = false;
+    QObject::connect(&h.app(), &VelmoPlayerApp::endingBegun, [&] {
+        ++armed;
+        closedFirst = !h.events("closed").isEmpty();
+        releasedFirst = h.player()->released;
+    });
+    if (end == "close")
+        h.send(QByteArray("{\"command\":\"close\"}"));
+    else if (end == "window")
+        h.window().close();
+    else if (end == "ended")
+        h.event(EngineEvent::EndReached);
+    else if (end == "parent")
+        h.app().parentGone();
+    else
+        h.app().quit();
+    h.advance(1000);
+    // Quitting closes the window on the way out, then the toolkit's last call.
+    h.window().close();
+    h.app().terminateNow();
+    h.app().parentGone();
+    QCOMPARE(armed, 1);
+    QCOMPARE(closedFirst, withClosed);
+    QVERIFY(!releasedFirst);
+    QCOMPARE(h.events("closed").size(), withClosed ? 1 : 0);
+}
+
+// The deadline's last step runs on its own thread once the delay has passed,
+// unless the process ended first (the object went); arming it again neither
+// restarts nor repeats it.
+void LifecycleTest::deadlineEndsWhatDidNotEnd() {
+    using namespace std::chrono_literals;
+    std::atomic<int> expired = 0;
+    std::atomic<bool> onGuiThread = true;
+    const auto count = [&] {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        ++expired;
+    };
+    {
+        ExitDeadline deadline(50ms, count);
+        deadline.arm();
+        // A release that hangs: the GUI thread does not come back.
+        QVERIFY(QTest::qWaitFor([&] { return expired.load() > 0; }, 10000));
+        deadline.arm();
+        std::this_thread::sleep_for(200ms);
+    }
+    QCOMPARE(expired.load(), 1);
+    QVERIFY(!onGuiThread);
+
+    expired = 0;
+    {
+        ExitDeadline deadline(100ms, count);
+        deadline.arm();
+        // The normal end: everything released at once.
+    }
+    std::this_thread::sleep_for(300ms);
+    QCOMPARE(expired.load(), 0);
+
+    {
+        ExitDeadline deadline(10ms, count); // never armed: the process never began to end
+        std::this_thread::sleep_for(100ms);
+    }
+    QCOMPARE(expired.load(), 0);
 }
 
 VELMO_TEST_MAIN(LifecycleTest)
