@@ -44,9 +44,14 @@ I420Converter::~I420Converter() {
 
 bool I420Converter::convert(const std::uint8_t* const planes[3], const unsigned pitches[3],
                             int sourceWidth, int sourceHeight, ColourMatrix matrix, int width,
-                            int height, std::uint8_t* out, int outStride) {
+                            int height, std::uint8_t* out, int outStride, int top, int bottom) {
     if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0 || out == nullptr)
         return false;
+    // Whole chroma rows: the converter takes slices that start on an even row.
+    top = std::clamp(top, 0, height) / 2 * 2;
+    bottom = bottom < 0 ? height : std::min(height, (std::max(bottom, top) + 1) / 2 * 2);
+    if (bottom <= top)
+        return true;
     const std::uint8_t* y = planes[0];
     const std::uint8_t* u = planes[1];
     const std::uint8_t* v = planes[2];
@@ -93,11 +98,15 @@ bool I420Converter::convert(const std::uint8_t* const planes[3], const unsigned 
         height_ = height;
         matrix_ = matrix;
     }
-    const std::uint8_t* const source[3] = {y, u, v};
+    // The slice's own rows in, the whole picture's first row out: the converter
+    // writes the slice's rows where they belong.
+    const std::uint8_t* const source[3] = {y + std::size_t(top) * strides[0],
+                                           u + std::size_t(top / 2) * strides[1],
+                                           v + std::size_t(top / 2) * strides[2]};
     std::uint8_t* const destination[4] = {out, nullptr, nullptr, nullptr};
     const int destinationStrides[4] = {outStride, 0, 0, 0};
-    return sws_scale(context_, source, strides, 0, height, destination, destinationStrides) ==
-           height;
+    return sws_scale(context_, source, strides, top, bottom - top, destination,
+                     destinationStrides) == bottom - top;
 }
 
 bool I420Converter::convert(const std::uint8_t* const planes[3], const unsigned pitches[3],

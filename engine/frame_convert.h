@@ -45,11 +45,13 @@ public:
 
     // Reads the top-left `sourceWidth` x `sourceHeight` of the picture in
     // `planes` (whatever lies past it, such as padding, is never read) and writes
-    // `width` x `height` pixels at `out`, `outStride` bytes a row. False when a
-    // size is not positive or the converter cannot be made.
+    // `width` x `height` pixels at `out`, `outStride` bytes a row; of those, only
+    // the rows from `top` to `bottom` (exclusive; -1: the last) and, where those
+    // start or end on an odd row, the one row next to them that shares its
+    // chroma. False when a size is not positive or the converter cannot be made.
     bool convert(const std::uint8_t* const planes[3], const unsigned pitches[3], int sourceWidth,
                  int sourceHeight, ColourMatrix matrix, int width, int height, std::uint8_t* out,
-                 int outStride);
+                 int outStride, int top = 0, int bottom = -1);
     // The same into `out`, reallocating its pixels if needed; sets its size and
     // stride (and nothing else).
     bool convert(const std::uint8_t* const planes[3], const unsigned pitches[3], int sourceWidth,

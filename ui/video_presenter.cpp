@@ -91,6 +91,28 @@ bool RasterPresenter::convertInto(QPainter& painter, const FrameRing::Reader& fr
     return converted;
 }
 
+// The rows of the picture (0 at its top, as QRect(0, row, 1, rows)) that this
+// paint may change: what the painter's clip and the paint engine's system clip
+// leave of it.
+QRegion RasterPresenter::rowsToPaint(QPainter& painter, const QRectF& target, int height) {
+    const QTransform& transform = painter.deviceTransform();
+    const QRect device = transform.mapRect(target).toAlignedRect();
+    QRegion area(device);
+    const QRegion system = painter.paintEngine()->systemClip();
+    if (!system.isEmpty())
+        area &= system;
+    if (painter.hasClipping())
+        area &= transform.map(painter.clipRegion());
+    QRegion rows;
+    for (const QRect& r : area) {
+        const int top = std::clamp(r.top() - device.top(), 0, height);
+        const int bottom = std::clamp(r.bottom() + 1 - device.top(), 0, height);
+        if (bottom > top)
+            rows |= QRect(0, top, 1, bottom - top);
+    }
+    return rows;
+}
+
 void RasterPresenter::paint(QPainter& painter, const FrameRing::Reader& frame, QSize deviceSize,
                             qreal ratio) {
     const QRectF all(0, 0, deviceSize.width() / ratio, deviceSize.height() / ratio);
@@ -115,20 +137,33 @@ void RasterPresenter::paint(QPainter& painter, const FrameRing::Reader& frame, Q
     if (!picture.pixels.data()) {
         if (convertInto(painter, frame, target, QSize(fit.width, fit.height)))
             return;
-        // The roundabout way, converted once per picture and size however many
-        // partial repaints show it.
+        // The roundabout way: only the rows being repainted are converted (the
+        // bars going leave two bands to repaint), once per picture and size
+        // however many partial repaints show them.
         if (convertedSequence_ != frame.sequence() || converted_.width != fit.width ||
             converted_.height != fit.height) {
-            const std::uint8_t* planes[3] = {frame.plane(0), frame.plane(1), frame.plane(2)};
-            convertedSequence_ = 0;
+            const int stride = (fit.width * 4 + int(AlignedBuffer::kAlignment) - 1) /
+                               int(AlignedBuffer::kAlignment) * int(AlignedBuffer::kAlignment);
+            converted_.pixels.resize(std::size_t(stride) * fit.height);
+            converted_.width = fit.width;
+            converted_.height = fit.height;
+            converted_.stride = stride;
+            convertedSequence_ = frame.sequence();
+            convertedRows_ = QRegion();
+        }
+        const QRegion missing = rowsToPaint(painter, target, fit.height) - convertedRows_;
+        const std::uint8_t* planes[3] = {frame.plane(0), frame.plane(1), frame.plane(2)};
+        for (const QRect& rows : missing) {
             if (!converter_.convert(planes, frame.layout().pitches, picture.width, picture.height,
-                                    picture.matrix, fit.width, fit.height, &converted_)) {
+                                    picture.matrix, fit.width, fit.height, converted_.pixels.data(),
+                                    converted_.stride, rows.top(), rows.bottom() + 1)) {
+                convertedSequence_ = 0;
                 painter.fillRect(target, Qt::black);
                 return;
             }
-            convertedSequence_ = frame.sequence();
             ++indirectConversions_;
         }
+        convertedRows_ |= missing;
     }
     const RgbPicture& rgb = picture.pixels.data() ? picture : converted_;
     QImage image(rgb.pixels.data(), rgb.width, rgb.height, rgb.stride, QImage::Format_RGB32);

@@ -11,6 +11,7 @@
 #include "engine/frame_sink.h"
 
 #include <QRectF>
+#include <QRegion>
 
 #include <cstdint>
 
@@ -37,17 +38,19 @@ public:
     void paint(QPainter& painter, const FrameRing::Reader& frame, QSize deviceSize,
                qreal ratio) override;
 
-    // How many pictures were converted into a picture of their own (the
+    // How many bands of rows were converted into a picture of its own (the
     // roundabout way); for tests.
     int indirectConversions() const { return indirectConversions_; }
 
 private:
     bool convertInto(QPainter& painter, const FrameRing::Reader& frame, const QRectF& target,
                      QSize size);
+    static QRegion rowsToPaint(QPainter& painter, const QRectF& target, int height);
 
     I420Converter converter_; // GUI thread only
-    RgbPicture converted_;    // the roundabout way's picture, and which one it is
+    RgbPicture converted_;    // the roundabout way's picture, which one it is
     std::uint64_t convertedSequence_ = 0;
+    QRegion convertedRows_; // and which of its rows hold it
     int indirectConversions_ = 0;
 };
 

@@ -110,6 +110,7 @@ private slots:
     void sinkDescribesPictures();
     void paintsIntoTheImage_data();
     void paintsIntoTheImage();
+    void partialRepaintConvertsItsRowsOnly();
     void noticesAreCoalesced();
     void pausedRedisplaysAreNotShownAgain();
 };
@@ -471,6 +472,39 @@ void TestVideoConvert::paintsIntoTheImage() {
         presenter.paint(painter, sink.current(), view, 1.0);
         QCOMPARE(presenter.indirectConversions(), 1);
     }
+}
+
+// The bars going leave two bands to repaint: those rows, and only those, are
+// converted and painted; the rows between keep what they had; a repaint of the
+// same rows does not convert them again, nor does one of fewer rows.
+void TestVideoConvert::partialRepaintConvertsItsRowsOnly() {
+    RasterPresenter presenter;
+    FrameSink sink([] {}, &presenter);
+    formatHd(sink, {1920, 1080, 1, 1});
+    deliver(sink, 63, 102, 240);
+    const QColor red = referenceRgb(63, 102, 240, true);
+    const QColor marker(12, 34, 56);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(marker);
+    const QRegion bands = QRegion(0, 0, 1920, 56) + QRegion(0, 1001, 1920, 79);
+    for (const QRegion& clip : {bands, bands, QRegion(0, 1010, 1920, 20)}) {
+        QPainter painter(&image);
+        painter.setClipRegion(clip);
+        presenter.paint(painter, sink.current(), image.size(), 1.0);
+    }
+    QCOMPARE(presenter.indirectConversions(), 2);
+    for (int y : {0, 55, 1001, 1079})
+        QVERIFY2(near(image.pixelColor(960, y), red, 3), text(image.pixelColor(960, y)));
+    for (int y : {56, 540, 1000})
+        QCOMPARE(image.pixelColor(960, y), marker);
+
+    // A new picture: its rows are converted afresh.
+    deliver(sink, 150, 80, 80);
+    QPainter painter(&image);
+    painter.setClipRegion(bands);
+    presenter.paint(painter, sink.current(), image.size(), 1.0);
+    QCOMPARE(presenter.indirectConversions(), 4);
+    QVERIFY(near(image.pixelColor(960, 1079), referenceRgb(150, 80, 80, true), 3));
 }
 
 // At most one notice is pending: the GUI takes it, then reads the latest.
