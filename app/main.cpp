@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/player_app.h"
 #include "common/temp_dir.h"
+#include "engine/engine_setup.h"
 #include "protocol/event_output.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     // A parent that has gone is noticed by the failing write, never by a
     // signal that ends the process mid-line.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before Qt and libvlc start their threads: each media's buffers go back
+    // to the system when the media goes.
+    velmo::configureAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo Player"));
     // Task switchers and docks find the desktop file, its name and icon, by this.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <malloc.h>
+
 namespace velmo {
 
 QString findEngineFolder(const QStringList& candidates) {
@@ -19,6 +21,12 @@ QString findEngineFolder(const QStringList& candidates) {
 void prepareEngineEnvironment(const QString& folder) {
     qputenv("VLC_PLUGIN_PATH", QDir(folder).filePath(QStringLiteral("plugins")).toLocal8Bit());
     qputenv("VLC_VERBOSE", "-1");
+}
+
+void configureAllocator() {
+    // A fixed threshold also keeps the trim threshold at its default, so the
+    // top of the main heap is given back too.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 QStringList engineArguments(const QString& fontFamily) {

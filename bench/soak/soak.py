@@ -137,9 +137,9 @@ def make_media(folder, minutes):
 # ---------------------------------------------------------------- the player
 
 class Player:
-    def __init__(self, program, env):
+    def __init__(self, program, env, stderr):
         self.proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env)
+                                     stderr=stderr, env=env)
         self.events = queue.Queue()
         self.all = []
         self.bad_lines = []
@@ -208,7 +208,65 @@ class Player:
         fds = len(os.listdir(f"/proc/{pid}/fd"))
         stat = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
         cpu = (int(stat[11]) + int(stat[12])) / self.clock_ticks
-        return {"rss_kb": rss_kb, "fds": fds, "threads": threads, "cpu_s": cpu}
+        # Anonymous memory (the heap, the arenas, the picture buffers) apart
+        # from the mapped libraries and fonts.
+        anon_kb = int(fields["RssAnon"].split()[0]) if "RssAnon" in fields else 0
+        return {"rss_kb": rss_kb, "anon_kb": anon_kb, "fds": fds, "threads": threads,
+                "cpu_s": cpu}
+
+    def descriptors(self):
+        """What each open descriptor points at: a file, a pipe, a socket."""
+        folder = f"/proc/{self.proc.pid}/fd"
+        found = {}
+        for name in os.listdir(folder):
+            try:
+                found[int(name)] = os.readlink(f"{folder}/{name}")
+            except OSError:
+                pass
+        return found
+
+    def thread_names(self):
+        names = []
+        for tid in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                names.append(Path(f"/proc/{self.proc.pid}/task/{tid}/comm").read_text().strip())
+            except OSError:
+                pass
+        return sorted(names)
+
+    def stacks(self, path, why):
+        """The last events and every thread's stack (with gdb, when there is
+        one) into `path`: what a player that stopped playing or exiting was
+        doing."""
+        with self.lock:
+            last = self.all[-30:]
+        text = f"{why}\n\nthe last events:\n"
+        text += "".join(json.dumps(e, ensure_ascii=False) + "\n" for e in last)
+        gdb = shutil.which("gdb")
+        if gdb is not None and self.alive():
+            try:
+                result = subprocess.run([gdb, "-batch", "-nx", "-p", str(self.proc.pid),
+                                         "-ex", "thread apply all bt"],
+                                        capture_output=True, text=True, timeout=120)
+                text += f"\n{result.stdout}\n{result.stderr}"
+            except subprocess.TimeoutExpired:
+                text += "\ngdb did not finish within 120 s\n"
+        Path(path).write_text(text)
+        return str(path)
+
+
+def kinds(targets):
+    """A descriptor's kind: "socket", "pipe", "anon_inode:[eventfd]", or the path."""
+    return [t.split(":[")[0] if t.startswith(("socket:", "pipe:")) else t for t in targets]
+
+
+def over(names, baseline):
+    """The names beyond the baseline's, counted with repeats."""
+    left = list(names)
+    for name in baseline:
+        if name in left:
+            left.remove(name)
+    return sorted(left)
 
 
 def playing_past(seconds):
@@ -229,7 +287,9 @@ class Soak:
         self.runtime.mkdir(parents=True)
         os.chmod(self.runtime, 0o700)
         env["XDG_RUNTIME_DIR"] = str(self.runtime)
-        self.player = Player(args.player, env)
+        # What the player and libvlc say on standard error, for a run that fails.
+        self.stderr = open(folder / "player-stderr.txt", "wb")
+        self.player = Player(args.player, env, self.stderr)
         self.t0 = time.monotonic()
         self.samples = []
         self.probes = 0
@@ -238,6 +298,12 @@ class Soak:
         self.failures = []
         self.last_sample = 0
         self.load_checks = []  # (load number, fds, threads)
+        self.out = folder
+        self.base_fds = None  # what the first load had open
+        self.base_threads = None
+        self.extra_fds = []  # descriptors beyond the first load's, as they were seen
+        self.load_seconds = []  # from each "load" to playing past 1 s
+        self.stack_files = []
 
     def now(self):
         return time.monotonic() - self.t0
@@ -283,10 +349,27 @@ class Soak:
         self.player.drain()
         self.player.send("load", title="soak", url=url, **extra)
 
-    def wait_playing(self, past, timeout=30):
-        if self.player.wait_for(playing_past(past), timeout) is None:
-            raise RuntimeError(f"not playing past {past} s within {timeout} s "
-                               f"(at {self.now():.0f} s)")
+    def wait_playing(self, past, timeout=30, fresh=False):
+        """Until a "progress" while playing past `past` s; with `fresh`, only
+        after one below it, since the media before may report its own
+        position once more after the "load"."""
+        seen_fresh = [not fresh]
+
+        def accept(event):
+            if not seen_fresh[0]:
+                seen_fresh[0] = event.get("type") == "progress" and event.get("position", 0) < past
+                return False
+            return playing_past(past)(event)
+
+        if self.player.wait_for(accept, timeout) is None:
+            why = f"not playing past {past} s within {timeout} s (at {self.now():.0f} s)"
+            self.dump(f"stacks-not-playing-{self.now():.0f}.txt", why)
+            raise RuntimeError(why)
+
+    def dump(self, name, why):
+        path = self.player.stacks(self.out / name, why)
+        if path:
+            self.stack_files.append(path)
 
     def keep_from_the_end(self, limit=40):
         if self.player.position() > limit:
@@ -307,11 +390,32 @@ class Soak:
 
     def loads(self, count):
         for i in range(count):
+            started = time.monotonic()
             self.load(f"{self.base}/hi.mp4")
-            self.wait_playing(1.0)
+            self.wait_playing(1.0, fresh=True)
+            self.load_seconds.append(time.monotonic() - started)
             time.sleep(0.5)  # the previous media's threads are gone by now
             s = self.take_sample("loads", probe=(i % 10 == 0))
             self.load_checks.append((i + 1, s["fds"], s["threads"]))
+            self.check_load(i + 1, s)
+
+    def check_load(self, number, s):
+        """Keeps what the first load had open, and names whatever a later load
+        has open beyond it (a socket still closing, a file, a pipe) and the
+        threads beyond the first load's."""
+        fds = self.player.descriptors()
+        threads = self.player.thread_names()
+        if self.base_fds is None:
+            self.base_fds, self.base_threads = fds, threads
+            return
+        # Each load has its own connection, so a socket under the same number
+        # is not new: what counts is a kind of descriptor the first load did
+        # not have as many of.
+        more_fds = over(kinds(fds.values()), kinds(self.base_fds.values()))
+        more_threads = over(threads, self.base_threads)
+        if more_fds or more_threads:
+            self.extra_fds.append({"load": number, "fds": s["fds"],
+                                   "new": more_fds, "threads": more_threads})
 
     def seeks(self, count):
         self.load(f"{self.base}/hi.mp4")
@@ -362,6 +466,8 @@ class Soak:
         try:
             code = self.player.proc.wait(15)
         except subprocess.TimeoutExpired:
+            self.dump("stacks-not-exiting.txt",
+                      f"not exited 15 s after \"close\" (closed: {closed is not None})")
             self.player.proc.kill()
             code = None
         return closed is not None, code
@@ -426,7 +532,7 @@ def main():
 
     samples = soak.samples
     with open(out / "samples.csv", "w", newline="") as f:
-        writer = csv.DictWriter(f, fieldnames=["t", "phase", "position", "rss_kb", "fds",
+        writer = csv.DictWriter(f, fieldnames=["t", "phase", "position", "rss_kb", "anon_kb", "fds",
                                                "threads", "cpu_s", "cpu_pct"])
         writer.writeheader()
         writer.writerows(samples)
@@ -436,6 +542,15 @@ def main():
     end_rss = samples[-1]["rss_kb"] if samples else 0
     peak_rss = max((s["rss_kb"] for s in after_minute), default=0)
     growth_mb = (end_rss - base_rss) / 1024
+    anon_growth_mb = ((samples[-1]["anon_kb"] - after_minute[0]["anon_kb"]) / 1024
+                      if after_minute else 0)
+    by_phase = {}
+    for s in after_minute:
+        first, _ = by_phase.get(s["phase"], (s, s))
+        by_phase[s["phase"]] = (first, s)
+    phase_growth = {phase: {"rss_mb": round(last["rss_kb"] / 1024, 1),
+                            "growth_mb": round((last["rss_kb"] - first["rss_kb"]) / 1024, 1)}
+                    for phase, (first, last) in by_phase.items()}
     per_hour = slope_per_hour([(s["t"], s["rss_kb"] / 1024) for s in after_minute])
     per_hour_fds = slope_per_hour([(s["t"], s["fds"]) for s in after_minute])
     per_hour_threads = slope_per_hour([(s["t"], s["threads"]) for s in after_minute])
@@ -450,10 +565,16 @@ def main():
         "rss_mb_at_end": round(end_rss / 1024, 1),
         "rss_growth_mb": round(growth_mb, 2),
         "rss_growth_mb_per_hour": round(per_hour, 2),
+        "anon_growth_mb": round(anon_growth_mb, 2),
+        "rss_by_phase_at_end_and_growth": phase_growth,
         "fds_growth_per_hour": round(per_hour_fds, 2),
         "threads_growth_per_hour": round(per_hour_threads, 2),
         "load_baseline_fds_threads": base_load[1:],
         "loads_over_baseline": off,
+        "beyond_first_load": soak.extra_fds[:20],
+        "load_to_playing_s": [round(min(soak.load_seconds), 2), round(
+            sorted(soak.load_seconds)[len(soak.load_seconds) // 2], 2),
+            round(max(soak.load_seconds), 2)] if soak.load_seconds else None,
         "fds_range_over_loads": [min((f for _, f, _ in soak.load_checks), default=0),
                                  max((f for _, f, _ in soak.load_checks), default=0)],
         "threads_range_over_loads": [min((t for _, _, t in soak.load_checks), default=0),
@@ -467,6 +588,7 @@ def main():
         "closed": closed,
         "exit_code": code,
         "error": error,
+        "stacks": soak.stack_files,
     }
     targets = {
         "RSS grows by at most 5 MB after the first minute": growth_mb <= 5,

@@ -32,6 +32,7 @@ using velmo::e2e::PlayerProcess;
 using velmo::e2e::runClient;
 using velmo::e2e::SessionBus;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -41,12 +42,6 @@ constexpr int kShortClipSeconds = 3; // short.mp4: played to its end
 constexpr int kStartMs = 15000;
 constexpr int kSoonMs = 6000;
 constexpr int kExitMs = 10000;
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject loadCommand(const QString& url) {
     return command("load", {{"title", "Desktop film"},

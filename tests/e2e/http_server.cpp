@@ -239,8 +239,7 @@ void HttpServer::readFrom(QTcpSocket* socket) {
         requests_.append(request);
         if (qEnvironmentVariableIsSet("VELMO_SERVER_LOG"))
             qInfo("%lld ms: port %d: %s %s %s", clock_.elapsed(), int(socket->peerPort()),
-                  request.method.constData(), qPrintable(request.path),
-                  request.range.constData());
+                  request.method.constData(), qPrintable(request.path), request.range.constData());
         if (!firstAsked_.contains(request.path))
             firstAsked_.insert(request.path, clock_.elapsed());
 
@@ -251,9 +250,12 @@ void HttpServer::readFrom(QTcpSocket* socket) {
         }
         if (const auto late = delayed_.constFind(request.path); late != delayed_.cend()) {
             pending_.remove(socket);
+            waiting_.insert(socket, request.path); // a hang-up until then counts
             QTimer::singleShot(*late, socket, [this, socket, request] {
+                waiting_.remove(socket);
                 if (answer(socket, request, false) != After::Paced)
                     socket->disconnectFromHost();
+                ++lateAnswers_[request.path];
             });
             return;
         }

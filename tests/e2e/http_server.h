@@ -71,7 +71,8 @@ public:
     // there on is sent for `ms` (by that answer or any other), then everything
     // is: a network that stalls mid-stream, whichever connection asks.
     void stallAt(const QString& path, qint64 at, int ms) { stalls_.insert(path, {at, ms, {}}); }
-    // Requests for `path` are answered `ms` late, the connection closed after.
+    // Requests for `path` are answered `ms` late, the connection closed after;
+    // a client that hangs up before is counted by hangUps.
     void delayAnswers(const QString& path, int ms) { delayed_.insert(path, ms); }
     // How many unanswered connections for `path` the client has given up on.
     int hangUps(const QString& path) const { return hangUps_.value(path); }
@@ -111,6 +112,8 @@ public:
     // How long after the first request for `path` its last connection ended
     // (-1 while none has).
     qint64 lastEndAfter(const QString& path) const { return ends_.value(path, -1); }
+    // Answers written for `path` after their delay (see delayAnswers).
+    int lateAnswers(const QString& path) const { return lateAnswers_.value(path); }
 
 private:
     void accept();
@@ -181,6 +184,7 @@ private:
     QHash<QString, qint64> sent_;
     QHash<QString, int> cutShort_;
     QHash<QString, qint64> ends_;
+    QHash<QString, int> lateAnswers_;
     QHash<QString, qint64> firstAsked_;
     QHash<QTcpSocket*, Delivery> delivering_; // paced bodies not yet complete
     QElapsedTimer clock_;

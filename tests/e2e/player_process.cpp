@@ -69,6 +69,12 @@ QByteArray rawValue(const QByteArray& line, const QByteArray& key) {
 
 } // namespace
 
+QJsonObject command(const char* name, const QJsonObject& fields) {
+    QJsonObject object = fields;
+    object.insert(QStringLiteral("command"), QLatin1String(name));
+    return object;
+}
+
 double PlayerProcess::Event::number(const char* key) const {
     return object.value(QLatin1String(key)).toDouble(qQNaN());
 }

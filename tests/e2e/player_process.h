@@ -19,6 +19,9 @@
 
 namespace velmo::e2e {
 
+// A command as the parent writes it: `fields` and its "command" name.
+QJsonObject command(const char* name, const QJsonObject& fields = {});
+
 class PlayerProcess : public QObject {
     Q_OBJECT
 
@@ -78,7 +81,8 @@ private:
     void readCheckerAnswers();
 
     // VELMO_TEST_PLAYER runs the tests against another build of the player.
-    QString program_ = qEnvironmentVariable("VELMO_TEST_PLAYER", QStringLiteral(VELMO_PLAYER_BINARY));
+    QString program_ =
+        qEnvironmentVariable("VELMO_TEST_PLAYER", QStringLiteral(VELMO_PLAYER_BINARY));
     QProcess process_;
     // One process checks every line against the schema; it answers each line in turn.
     QProcess checker_;

@@ -21,6 +21,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr double kShortSeconds = 2.0; // short.mp4
 constexpr int kStartMs = 15000; // from "load" to a moving position
 constexpr int kSoonMs = 6000;   // for what follows a command
 constexpr int kExitMs = 10000;  // from "closed" to the end of the process
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject defaultSettings() {
     return {{"volume", 1},

@@ -38,6 +38,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -54,12 +55,6 @@ constexpr int kStallMs = 15000;
 constexpr int kGrainSeconds = 20;
 // The player's size cap for a subtitle file.
 constexpr qint64 kSubtitleCap = 32 * 1024 * 1024;
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject load(const QString& url, const QJsonObject& extra = {}) {
     QJsonObject object = command("load", {{"title", "faults"}, {"url", url}});

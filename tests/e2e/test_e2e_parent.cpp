@@ -32,6 +32,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 extern char** environ;
 
@@ -43,12 +44,6 @@ constexpr int kExitMs = 15000;  // from the cause to the end of the process
 
 const QByteArray kPage1 = "<html><body>not a subtitle file</body></html>\n";
 const QByteArray kPage2 = "<html><body>not one either</body></html>\n";
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 // The whole screen as raw pixels (ImageMagick's import), empty when it fails.
 QByteArray screen() {

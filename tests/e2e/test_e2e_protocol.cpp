@@ -21,18 +21,13 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
 constexpr int kStartMs = 15000;
 constexpr int kSoonMs = 6000;
 constexpr int kExitMs = 10000;
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject loadCommand(const QString& url, const QJsonObject& extra = {}) {
     QJsonObject load = command(

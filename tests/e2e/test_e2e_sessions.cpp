@@ -18,6 +18,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr int kSoonMs = 6000;   // for what follows a command
 constexpr int kExitMs = 10000;
 
 const QByteArray kSrt = "1\n00:00:00,500 --> 00:00:30,000\nسلام\n";
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject load(const QString& url, const QJsonObject& extra = {}) {
     QJsonObject object = command("load", {{"title", "e2e"}, {"url", url}});
@@ -82,8 +77,8 @@ private:
 
 void SessionsTest::initTestCase() {
     QVERIFY(media_.isValid());
-    for (const auto& [name, seconds] : {std::pair{"clip.mp4", 6}, std::pair{"long.mp4", 12},
-                                        std::pair{"short.mp4", 2}}) {
+    for (const auto& [name, seconds] :
+         {std::pair{"clip.mp4", 6}, std::pair{"long.mp4", 12}, std::pair{"short.mp4", 2}}) {
         const QString problem = velmo::e2e::generateClip(media_.filePath(name), seconds);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
@@ -193,9 +188,13 @@ void SessionsTest::theLatestSubtitleChoiceWins() {
     player.send(command("setSubtitle", {{"index", 1}}));
     QVERIFY2(player.waitFor("settings", kSoonMs, subtitlesOn(true), from) >= 0,
              qPrintable(player.describe()));
-    // The slow answer to the first choice arrives after it, and changes nothing.
+    // The slow answer to the first choice, if the player still waits for it,
+    // arrives after it and changes nothing.
     QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount("/slow.srt") == 1, kSoonMs);
-    QTest::qWait(4500);
+    QTRY_VERIFY_WITH_TIMEOUT(server_->lateAnswers("/slow.srt") + server_->hangUps("/slow.srt") == 1,
+                             kSoonMs);
+    // Loopback brings an answer at once; the player handles it on its next turn.
+    QTest::qWait(1000);
     QCOMPARE(player.events("settings", from).size(), 1);
     closeAndExpectExit();
 }
@@ -218,7 +217,8 @@ void SessionsTest::mediaThatNeverPlaysIsAnError() {
     player.send(load(url("/noranges.mp4")));
     const qsizetype error = player.waitFor("error", 60000);
     QVERIFY2(error >= 0, qPrintable(player.describe()));
-    QCOMPARE(player.events()[error].object.value("message").toString(), velmo::text::kErrPlayback());
+    QCOMPARE(player.events()[error].object.value("message").toString(),
+             velmo::text::kErrPlayback());
     QTest::qWait(1500);
     QCOMPARE(player.count("ended"), 0);
     QCOMPARE(player.count("closed"), 0); // the window stays, as for every failure
@@ -232,7 +232,8 @@ void SessionsTest::connectionThatDiesIsAnError() {
              qPrintable(player.describe()));
     const qsizetype error = player.waitFor("error", 60000);
     QVERIFY2(error >= 0, qPrintable(player.describe()));
-    QCOMPARE(player.events()[error].object.value("message").toString(), velmo::text::kErrPlayback());
+    QCOMPARE(player.events()[error].object.value("message").toString(),
+             velmo::text::kErrPlayback());
     QTest::qWait(1500);
     QCOMPARE(player.count("ended"), 0);
     QCOMPARE(player.count("closed"), 0);

@@ -28,6 +28,7 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
 
 namespace {
 
@@ -76,12 +77,6 @@ const QByteArray kAssFile =
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
                               "<body><h1>Not Found</h1></body></html>\n";
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
 
 QJsonObject settings(const QString& color = QStringLiteral("#ffffff")) {
     return {{"volume", 1},

@@ -12,6 +12,10 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace velmo;
@@ -29,6 +33,7 @@ private slots:
     void fontFamilyOption();
     void eventsArriveInOrderOnTheGuiThread();
     void eventsPostedBeforeTheBridgeWentAreDropped();
+    void bigBlocksGoBackToTheSystem();
 };
 
 void EngineSetupTest::initTestCase() {
@@ -142,6 +147,37 @@ void EngineSetupTest::eventsPostedBeforeTheBridgeWentAreDropped() {
     events.reset();
     QCoreApplication::processEvents();
     QVERIFY(!delivered);
+}
+
+namespace {
+
+// A block the compiler cannot leave out, filled so that its pages are resident.
+void* touchedBlock(std::size_t bytes) {
+    void* volatile block = std::malloc(bytes);
+    std::memset(block, 1, bytes);
+    return block;
+}
+
+} // namespace
+
+// Each media allocates and frees picture and decoder buffers of a few MiB. With
+// glibc's sliding threshold one freed 16 MiB block would put every later block
+// below that size in the arenas, whose freed pages stay resident: every block
+// from 128 KiB up must stay a mapping of its own, given back when freed.
+void EngineSetupTest::bigBlocksGoBackToTheSystem() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator stands in for glibc's");
+#endif
+    configureAllocator();
+    std::free(touchedBlock(16 << 20));
+    for (const std::size_t bytes : {std::size_t{3} << 20, std::size_t{256} << 10}) {
+        const struct mallinfo2 before = mallinfo2();
+        void* block = touchedBlock(bytes);
+        const struct mallinfo2 held = mallinfo2();
+        QVERIFY2(held.hblkhd >= before.hblkhd + bytes, qPrintable(QString::number(bytes)));
+        std::free(block);
+        QCOMPARE(mallinfo2().hblkhd, before.hblkhd);
+    }
 }
 
 VELMO_TEST_MAIN(EngineSetupTest)

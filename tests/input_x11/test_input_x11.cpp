@@ -7,6 +7,7 @@
 #include "tests/e2e/http_server.h"
 #include "tests/e2e/player_process.h"
 #include "tests/e2e/sample_media.h"
+#include "tests/e2e/x_tools.h"
 #include "ui/layout.h"
 
 #include <QDir>
@@ -25,6 +26,9 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
+using velmo::e2e::runTool;
+using velmo::e2e::xdotool;
 
 namespace {
 
@@ -32,28 +36,6 @@ constexpr int kStartMs = 60000;
 constexpr int kSoonMs = 5000;
 
 const QByteArray kSubtitle = "1\n00:00:00,500 --> 00:01:00,000\nسلام\n";
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
-
-// Runs a tool of the X server's and returns what it printed; the event loop
-// keeps running meanwhile, so the player's output is read as it comes.
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000))
-        return {};
-    while (process.state() != QProcess::NotRunning)
-        QTest::qWait(5);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool(const QStringList& arguments) {
-    return run(QStringLiteral("xdotool"), arguments);
-}
 
 bool wasPaused(const Event& e, bool paused) {
     return e.object.value(QStringLiteral("paused")).toBool() == paused;
@@ -130,7 +112,7 @@ void InputX11Test::startPlaying(PlayerProcess& player, const QJsonObject& load) 
 }
 
 QString InputX11Test::windowState() const {
-    return run(QStringLiteral("xprop"), {"-id", window_, "_NET_WM_STATE", "WM_STATE"});
+    return runTool(QStringLiteral("xprop"), {"-id", window_, "_NET_WM_STATE", "WM_STATE"});
 }
 
 QRect InputX11Test::windowGeometry() const {

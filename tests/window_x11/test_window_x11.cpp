@@ -7,6 +7,7 @@
 #include "tests/e2e/http_server.h"
 #include "tests/e2e/player_process.h"
 #include "tests/e2e/sample_media.h"
+#include "tests/e2e/x_tools.h"
 #include "ui/layout.h"
 
 #include <QDir>
@@ -24,6 +25,9 @@
 using velmo::e2e::HttpServer;
 using velmo::e2e::PlayerProcess;
 using Event = PlayerProcess::Event;
+using velmo::e2e::command;
+using velmo::e2e::runTool;
+using velmo::e2e::xdotool;
 
 namespace {
 
@@ -32,26 +36,6 @@ constexpr int kSoonMs = 5000;
 
 // The menus' panel colour.
 const QRgb kPanel = qRgb(30, 30, 32);
-
-QJsonObject command(const char* name, const QJsonObject& fields = {}) {
-    QJsonObject object = fields;
-    object.insert(QStringLiteral("command"), QLatin1String(name));
-    return object;
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000))
-        return {};
-    while (process.state() != QProcess::NotRunning)
-        QTest::qWait(5);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool(const QStringList& arguments) {
-    return run(QStringLiteral("xdotool"), arguments);
-}
 
 bool isPanel(QRgb c) {
     return std::abs(qRed(c) - qRed(kPanel)) <= 3 && std::abs(qGreen(c) - qGreen(kPanel)) <= 3 &&
@@ -174,7 +158,7 @@ void WindowX11Test::startPlaying(PlayerProcess& player) {
             // The window manager's own list: id, desktop, process id, host, title.
             const QString pid = QString::number(player.processId());
             for (const QString& line :
-                 run(QStringLiteral("wmctrl"), {"-lp"}).split(QLatin1Char('\n'))) {
+                 runTool(QStringLiteral("wmctrl"), {"-lp"}).split(QLatin1Char('\n'))) {
                 const QStringList fields = line.simplified().split(QLatin1Char(' '));
                 if (fields.size() > 2 && fields[2] == pid)
                     seen << QString::number(fields[0].toULongLong(nullptr, 16));
@@ -192,7 +176,7 @@ void WindowX11Test::startPlaying(PlayerProcess& player) {
 }
 
 QString WindowX11Test::windowState() const {
-    return run(QStringLiteral("xprop"), {"-id", window_, "_NET_WM_STATE"});
+    return runTool(QStringLiteral("xprop"), {"-id", window_, "_NET_WM_STATE"});
 }
 
 void WindowX11Test::clickAt(QPoint global, int button) {
@@ -299,7 +283,8 @@ void WindowX11Test::escapeGivesBackTheMaximisedWindow() {
     };
     press("Escape"); // out of the fullscreen of the first load
     QTRY_VERIFY_WITH_TIMEOUT(!hasState("FULLSCREEN"), kSoonMs);
-    run(QStringLiteral("wmctrl"), {"-i", "-r", window_, "-b", "add,maximized_vert,maximized_horz"});
+    runTool(QStringLiteral("wmctrl"),
+            {"-i", "-r", window_, "-b", "add,maximized_vert,maximized_horz"});
     QTRY_VERIFY_WITH_TIMEOUT(hasState("MAXIMIZED_VERT") && hasState("MAXIMIZED_HORZ"), kSoonMs);
     press("f");
     QTRY_VERIFY_WITH_TIMEOUT(hasState("FULLSCREEN"), kSoonMs);
