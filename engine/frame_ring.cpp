@@ -254,7 +254,9 @@ std::uint64_t FrameRing::dropped() const {
 }
 
 FrameRing::Reader::Reader(Reader&& other) noexcept
-    : ring_(other.ring_), picture_(other.picture_), sequence_(other.sequence_), slot_(other.slot_) {
+    : ring_(other.ring_), picture_(other.picture_), layout_(other.layout_),
+      sequence_(other.sequence_), slot_(other.slot_) {
+    std::copy(std::begin(other.planes_), std::end(other.planes_), planes_);
     other.ring_ = nullptr;
 }
 

@@ -51,19 +51,26 @@ struct PlaneLayout {
     bool operator==(const PlaneLayout&) const = default;
 };
 
-// A converted picture, 32-bit xRGB in native byte order (QImage::Format_RGB32),
-// with what it was made for.
+// The pictures carry no colour-space tag here, so follow the convention: HD
+// pictures (taller than 576 lines) are BT.709, smaller ones BT.601.
+enum class ColourMatrix { Bt601, Bt709 };
+
+// What a presenter made of one planar picture: 32-bit xRGB in native byte order
+// (QImage::Format_RGB32), or, when `pixels` is empty, only the description of a
+// picture that is converted where it is painted (from the slot's planes).
 struct RgbPicture {
     AlignedBuffer pixels;
     int width = 0;
     int height = 0;
     int stride = 0;
     // The view size, in device pixels, the picture was scaled for; zero when the
-    // picture has the source's own size.
+    // picture has the source's own size or was not converted.
     int viewWidth = 0;
     int viewHeight = 0;
     // Width over height of the source picture as it is meant to be seen.
     double aspect = 0;
+    // How the planes' colours are to be read.
+    ColourMatrix matrix = ColourMatrix::Bt601;
 };
 
 class FrameRing {

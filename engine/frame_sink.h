@@ -3,8 +3,9 @@
 // The VideoSink the video view hands to the engine: it answers the engine's
 // format with planar I420 at the picture's visible size, has each complete
 // picture prepared for the view's presenter on the engine's thread (at unlock;
-// the raster presenter converts it to RGB at the view's size), and publishes it
-// to the GUI thread when it is due.
+// the raster presenter only records its size, aspect and colours there, and
+// converts it when it paints it), and publishes it to the GUI thread when it is
+// due.
 
 #include "engine/frame_convert.h"
 #include "engine/frame_ring.h"

@@ -9,6 +9,8 @@
 #include "ui/video_presenter.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
@@ -105,7 +107,10 @@ private slots:
     void fit();
     void formatAnswer_data();
     void formatAnswer();
-    void sinkMakesPicturesForTheView();
+    void sinkDescribesPictures();
+    void paintsIntoTheImage_data();
+    void paintsIntoTheImage();
+    void partialRepaintConvertsItsRowsOnly();
     void noticesAreCoalesced();
     void pausedRedisplaysAreNotShownAgain();
 };
@@ -345,9 +350,10 @@ void formatHd(FrameSink& sink, PictureShape shape) {
 
 } // namespace
 
-// The picture is converted at unlock to the size it takes in the view (in
-// device pixels), with the aspect ratio from the visible size and pixel shape.
-void TestVideoConvert::sinkMakesPicturesForTheView() {
+// The picture is described at unlock: its visible size, its aspect ratio from
+// the visible size and pixel shape, and its colour matrix; the raster presenter
+// converts nothing there.
+void TestVideoConvert::sinkDescribesPictures() {
     RasterPresenter presenter;
     FrameSink sink([] {}, &presenter);
     formatHd(sink, {1920, 1080, 1, 1});
@@ -358,29 +364,147 @@ void TestVideoConvert::sinkMakesPicturesForTheView() {
     {
         FrameRing::Reader frame = sink.current();
         QVERIFY(frame);
-        QCOMPARE(frame.picture().width, 1280);
-        QCOMPARE(frame.picture().height, 720);
-        QCOMPARE(frame.picture().viewWidth, 1280);
-        QCOMPARE(frame.picture().viewHeight, 1024);
-        QVERIFY(near(pixel(frame.picture(), 640, 719), referenceRgb(150, 80, 80, true), 3));
+        QCOMPARE(frame.picture().width, 1920);
+        QCOMPARE(frame.picture().height, 1080);
+        QCOMPARE(frame.picture().aspect, 1920.0 / 1080);
+        QVERIFY(frame.picture().matrix == ColourMatrix::Bt709);
+        QCOMPARE(frame.picture().pixels.size(), std::size_t(0));
+        QCOMPARE(frame.plane(0)[0], std::uint8_t(150));
+        // A moved reader still reads the same planes.
+        FrameRing::Reader moved(std::move(frame));
+        QCOMPARE(moved.plane(2)[0], std::uint8_t(80));
+        QCOMPARE(moved.layout().pitches[0], 1920u);
     }
-
-    // The view changed: the next picture follows; the one before keeps its size.
-    sink.setViewSize(800, 800);
-    deliver(sink, 63, 102, 240, false);
-    QCOMPARE(sink.current().picture().width, 1280);
-    deliver(sink, 63, 102, 240);
-    QCOMPARE(sink.current().picture().width, 800);
-    QCOMPARE(sink.current().picture().height, 450);
 
     // Anamorphic: 1920x1080 pixels 3:4 wide make a 4:3 picture.
     formatHd(sink, {1920, 1080, 3, 4});
     deliver(sink, 63, 102, 240);
-    QCOMPARE(sink.current().picture().width, 800);
-    QCOMPARE(sink.current().picture().height, 600);
+    QCOMPARE(sink.current().picture().aspect, 4.0 / 3);
 
     sink.clear();
     QVERIFY(!sink.current());
+}
+
+// The raster presenter paints the picture fitted into the view with black
+// around it: straight into the painter's image when it may, or by way of a
+// picture of its own when only part of the view is repainted (the pixels
+// outside that part stay as they were) or the painter transforms.
+void TestVideoConvert::paintsIntoTheImage_data() {
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QPoint>("offset"); // of the view in the image
+    QTest::addColumn<QRect>("clip");    // in the view; empty: all of it
+    QTest::addColumn<QRect>("picture"); // where the picture lands, in the view
+    QTest::addColumn<bool>("direct");
+
+    QTest::newRow("same size") << QSize(1920, 1080) << QPoint() << QRect()
+                               << QRect(0, 0, 1920, 1080) << true;
+    QTest::newRow("letterbox, scaled down")
+        << QSize(1280, 1024) << QPoint() << QRect() << QRect(0, 152, 1280, 720) << true;
+    QTest::newRow("pillarbox, scaled up")
+        << QSize(3000, 1200) << QPoint() << QRect() << QRect(433, 0, 2133, 1200) << true;
+    // 533 columns: the converter's last group of 8 reaches into the black bar.
+    QTest::newRow("pillarbox, odd width")
+        << QSize(700, 300) << QPoint() << QRect() << QRect(83, 0, 533, 300) << true;
+    QTest::newRow("view inside a window")
+        << QSize(800, 450) << QPoint(30, 17) << QRect() << QRect(0, 0, 800, 450) << true;
+    QTest::newRow("partial repaint") << QSize(1280, 720) << QPoint() << QRect(100, 600, 300, 120)
+                                     << QRect(0, 0, 1280, 720) << false;
+}
+
+void TestVideoConvert::paintsIntoTheImage() {
+    QFETCH(QSize, view);
+    QFETCH(QPoint, offset);
+    QFETCH(QRect, clip);
+    QFETCH(QRect, picture);
+    QFETCH(bool, direct);
+
+    RasterPresenter presenter;
+    FrameSink sink([] {}, &presenter);
+    formatHd(sink, {1920, 1080, 1, 1});
+    deliver(sink, 150, 80, 80);
+    const QColor green = referenceRgb(150, 80, 80, true);
+    const QColor marker(12, 34, 56);
+
+    QImage image(view + QSize(offset.x() * 2, offset.y() * 2), QImage::Format_RGB32);
+    image.fill(marker);
+    {
+        QPainter painter(&image);
+        painter.translate(offset);
+        if (!clip.isEmpty())
+            painter.setClipRect(clip);
+        presenter.paint(painter, sink.current(), view, 1.0);
+    }
+    QCOMPARE(presenter.indirectConversions(), direct ? 0 : 1);
+
+    const QRect painted = clip.isEmpty() ? QRect(QPoint(), view) : clip;
+    auto at = [&](int x, int y) {
+        return image.pixelColor(offset + QPoint(x, y));
+    };
+    const QPoint corners[] = {picture.topLeft(), picture.topRight(), picture.bottomLeft(),
+                              picture.bottomRight(), picture.center()};
+    for (const QPoint& p : corners) {
+        if (!painted.contains(p))
+            continue;
+        QVERIFY2(near(at(p.x(), p.y()), green, 3), text(at(p.x(), p.y())) + " at " +
+                                                       QByteArray::number(p.x()) + "," +
+                                                       QByteArray::number(p.y()));
+    }
+    // Black right next to the picture, inside the view.
+    const QPoint around[] = {picture.topLeft() - QPoint(1, 1), picture.bottomRight() + QPoint(1, 1),
+                             QPoint(picture.left() - 1, picture.center().y()),
+                             QPoint(picture.right() + 1, picture.center().y())};
+    for (const QPoint& p : around) {
+        if (QRect(QPoint(), view).contains(p) && painted.contains(p))
+            QCOMPARE(at(p.x(), p.y()), QColor(Qt::black));
+    }
+    // Nothing outside what was to be painted.
+    if (!offset.isNull()) {
+        QCOMPARE(image.pixelColor(offset.x() - 1, offset.y() - 1), marker);
+        QCOMPARE(image.pixelColor(offset.x() + view.width(), offset.y() + view.height()), marker);
+    }
+    if (!clip.isEmpty()) {
+        QCOMPARE(at(clip.left() - 1, clip.top() - 1), marker);
+        QCOMPARE(at(clip.right() + 1, clip.center().y()), marker);
+        QVERIFY(near(at(clip.center().x(), clip.center().y()), green, 3));
+        // Painted again, the same picture is not converted again.
+        QPainter painter(&image);
+        painter.setClipRect(clip);
+        presenter.paint(painter, sink.current(), view, 1.0);
+        QCOMPARE(presenter.indirectConversions(), 1);
+    }
+}
+
+// The bars going leave two bands to repaint: those rows, and only those, are
+// converted and painted; the rows between keep what they had; a repaint of the
+// same rows does not convert them again, nor does one of fewer rows.
+void TestVideoConvert::partialRepaintConvertsItsRowsOnly() {
+    RasterPresenter presenter;
+    FrameSink sink([] {}, &presenter);
+    formatHd(sink, {1920, 1080, 1, 1});
+    deliver(sink, 63, 102, 240);
+    const QColor red = referenceRgb(63, 102, 240, true);
+    const QColor marker(12, 34, 56);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(marker);
+    const QRegion bands = QRegion(0, 0, 1920, 56) + QRegion(0, 1001, 1920, 79);
+    for (const QRegion& clip : {bands, bands, QRegion(0, 1010, 1920, 20)}) {
+        QPainter painter(&image);
+        painter.setClipRegion(clip);
+        presenter.paint(painter, sink.current(), image.size(), 1.0);
+    }
+    QCOMPARE(presenter.indirectConversions(), 2);
+    for (int y : {0, 55, 1001, 1079})
+        QVERIFY2(near(image.pixelColor(960, y), red, 3), text(image.pixelColor(960, y)));
+    for (int y : {56, 540, 1000})
+        QCOMPARE(image.pixelColor(960, y), marker);
+
+    // A new picture: its rows are converted afresh.
+    deliver(sink, 150, 80, 80);
+    QPainter painter(&image);
+    painter.setClipRegion(bands);
+    presenter.paint(painter, sink.current(), image.size(), 1.0);
+    QCOMPARE(presenter.indirectConversions(), 4);
+    QVERIFY(near(image.pixelColor(960, 1079), referenceRgb(150, 80, 80, true), 3));
 }
 
 // At most one notice is pending: the GUI takes it, then reads the latest.
@@ -422,11 +546,11 @@ void TestVideoConvert::pausedRedisplaysAreNotShownAgain() {
     QCOMPARE(sink.current().sequence(), first);
     QCOMPARE(sink.ring().dropped(), std::uint64_t(0));
 
-    // The view grew while paused: the same picture, made for the new size.
+    // The view grew while paused: the same picture, prepared for the new size.
     sink.setViewSize(1280, 720);
     deliver(sink, 150, 80, 80);
     QCOMPARE(notices, 2);
-    QCOMPARE(sink.current().picture().width, 1280);
+    QCOMPARE(sink.current().picture().viewWidth, 1280);
     sink.noticeTaken();
 
     // Different pixels are a new picture.
@@ -441,7 +565,8 @@ void TestVideoConvert::pausedRedisplaysAreNotShownAgain() {
     sink.display(green);
     sink.display(red);
     FrameRing::Reader front = sink.current();
-    QVERIFY(near(pixel(front.picture(), 10, 10), referenceRgb(63, 102, 240, true), 3));
+    QCOMPARE(front.plane(0)[0], std::uint8_t(63));
+    QCOMPARE(front.plane(2)[0], std::uint8_t(240));
     front.release();
     QCOMPARE(sink.ring().dropped(), std::uint64_t(0));
 }

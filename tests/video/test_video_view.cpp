@@ -102,13 +102,16 @@ void TestVideoView::showsDuePicturesFitted() {
     QCOMPARE(shot.pixelColor(200, 86), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(200, 313), QColor(Qt::black));
 
-    // A new picture, made for the new size.
+    // A new picture, fitted to the new size.
     const quint64 before = view.paintedSequence();
     view.sink()->display(engine.picture(63, 102, 240));
     QTRY_VERIFY(view.paintedSequence() > before);
-    auto* sink = static_cast<FrameSink*>(view.sink());
-    QCOMPARE(sink->current().picture().width, 400);
-    QVERIFY(near(view.grab().toImage().pixelColor(200, 200), red));
+    shot = view.grab().toImage();
+    QVERIFY(near(shot.pixelColor(200, 200), red));
+    QVERIFY(near(shot.pixelColor(200, 88), red));
+    QVERIFY(near(shot.pixelColor(399, 311), red));
+    QCOMPARE(shot.pixelColor(200, 86), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(200, 313), QColor(Qt::black));
 
     view.clear();
     QCOMPARE(view.grab().toImage().pixelColor(200, 200), QColor(Qt::black));
