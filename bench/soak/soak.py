@@ -548,8 +548,13 @@ def main():
     for s in after_minute:
         first, _ = by_phase.get(s["phase"], (s, s))
         by_phase[s["phase"]] = (first, s)
+    # The seeks and the switches empty the decoder's pools for a while, so the
+    # slope over the whole run says little; each phase's own slope says more.
     phase_growth = {phase: {"rss_mb": round(last["rss_kb"] / 1024, 1),
-                            "growth_mb": round((last["rss_kb"] - first["rss_kb"]) / 1024, 1)}
+                            "growth_mb": round((last["rss_kb"] - first["rss_kb"]) / 1024, 1),
+                            "mb_per_hour": round(slope_per_hour(
+                                [(s["t"], s["rss_kb"] / 1024) for s in after_minute
+                                 if s["phase"] == phase]), 2)}
                     for phase, (first, last) in by_phase.items()}
     per_hour = slope_per_hour([(s["t"], s["rss_kb"] / 1024) for s in after_minute])
     per_hour_fds = slope_per_hour([(s["t"], s["fds"]) for s in after_minute])
