@@ -167,6 +167,10 @@ void* touchedBlock(std::size_t bytes) {
 void EngineSetupTest::bigBlocksGoBackToTheSystem() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's allocator stands in for glibc's");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the sanitizer's allocator stands in for glibc's");
+#endif
 #endif
     configureAllocator();
     std::free(touchedBlock(16 << 20));
