@@ -1,4 +1,5 @@
 #include "player_process.h"
+#include "tests/support/compact_json.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -9,27 +10,6 @@
 namespace velmo::e2e {
 
 namespace {
-
-// True when the text has no white space outside its strings.
-bool isCompact(const QByteArray& line) {
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : line) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The text of the value of a top-level `key` in a one-line JSON object, as written.
 QByteArray rawValue(const QByteArray& line, const QByteArray& key) {
@@ -265,7 +245,7 @@ void PlayerProcess::takeLine(const QByteArray& line) {
         faults_ << QStringLiteral("not a JSON object: %1").arg(shown);
         return;
     }
-    if (!isCompact(line))
+    if (!velmo::test::isCompactJson(line))
         faults_ << QStringLiteral("not compact: %1").arg(shown);
     Event event{document.object(), line, clock_.elapsed()};
     if (!event.object.value(QStringLiteral("type")).isString())

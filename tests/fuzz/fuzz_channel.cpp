@@ -4,6 +4,7 @@
 // channel's promises: every line one compact JSON object with a "type", and
 // after a "close" at the end, exactly one "closed", the last line.
 
+#include "../support/compact_json.h"
 #include "../support/harness.h"
 
 #include <QApplication>
@@ -35,29 +36,6 @@ void check(bool condition, const char* what, const QByteArray& line = {}) {
     }
 }
 
-// No white space outside strings, and no line end anywhere.
-bool isCompact(const QByteArray& line) {
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : line) {
-        if (inString) {
-            if (c == '\n' || c == '\r')
-                return false;
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            return false;
-        }
-    }
-    return !inString;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int closed = 0;
     for (const QByteArray& line : h.lines) {
         check(closed == 0, "a line after \"closed\"", line);
-        check(isCompact(line), "not compact", line);
+        check(velmo::test::isCompactJson(line), "not compact", line);
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         check(error.error == QJsonParseError::NoError && document.isObject(), "not a JSON object",
