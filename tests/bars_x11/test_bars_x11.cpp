@@ -7,6 +7,7 @@
 // Screenshots are kept in bars_x11_shots/ in the test's build folder.
 
 #include "tests/e2e/http_server.h"
+#include "tests/e2e/x_tools.h"
 #include "ui/layout.h"
 
 #include <QDir>
@@ -225,6 +226,8 @@ private:
 void BarsX11Test::initTestCase() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs an X server: run under scripts/with-x");
+    QVERIFY2(!velmo::e2e::windowManagerName().isEmpty(),
+             "no window manager runs on this display: run under scripts/with-x");
     QVERIFY(media_.isValid());
     const QString error = generateStripes(media_.filePath(QStringLiteral("stripes.mp4")));
     QVERIFY2(error.isEmpty(), qPrintable(error));

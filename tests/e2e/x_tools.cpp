@@ -15,4 +15,10 @@ QString runTool(const QString& program, const QStringList& arguments) {
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+QString windowManagerName() {
+    const QString name =
+        runTool(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).section(QLatin1Char('\n'), 0, 0);
+    return name.startsWith(QLatin1String("Name: ")) ? name.mid(6) : QString();
+}
+
 } // namespace velmo::e2e

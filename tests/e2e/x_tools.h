@@ -17,4 +17,9 @@ inline QString xdotool(const QStringList& arguments) {
     return runTool(QStringLiteral("xdotool"), arguments);
 }
 
+// The name of the window manager that runs on this display, empty when none
+// does: without one no window goes fullscreen, maximised or iconic, and every
+// test of those states would fail for a reason that is not the player's.
+QString windowManagerName();
+
 } // namespace velmo::e2e

@@ -125,6 +125,8 @@ private:
 void WindowX11Test::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server: run under scripts/with-x");
+    QVERIFY2(!velmo::e2e::windowManagerName().isEmpty(),
+             "no window manager runs on this display: run under scripts/with-x");
     QVERIFY(media_.isValid());
     const QString error = velmo::e2e::generateClip(media_.filePath(QStringLiteral("clip.mp4")), 60);
     QVERIFY2(error.isEmpty(), qPrintable(error));
