@@ -30,6 +30,10 @@ constexpr int kCloseAfterEnd = 700;
 // A start of a URL that has played nothing by then has failed (a server that
 // accepts and never answers, a stream that never delivers a frame).
 constexpr int kNothingPlayedDeadline = 30 * 1000;
+// A start whose video showed but whose clock has not moved this long after
+// (while playing) is made once more at the same place; a second one that
+// freezes is a failure.
+constexpr int kFrozenStart = 8000;
 // While playing, the engine's clock is looked at this often; when it has not
 // moved for kStallShown the busy indicator shows until it moves again (the
 // engine says nothing when its input runs dry in the middle of a media).

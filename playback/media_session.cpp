@@ -125,6 +125,17 @@ void MediaSession::connectEvents() {
         if (count < 1)
             return;
         played_ = true;
+        if (!videoShown_) {
+            videoShown_ = true;
+            // Now and then the engine's decoder waits for ever on its own
+            // picture pool after a start at a position (seen once in 500
+            // quality changes): the first picture shows, the clock never
+            // moves, and only a new start gets it going again.
+            schedule(delay::kFrozenStart, [this] {
+                if (!clockAdvanced_ && !state_.paused && !state_.ended && !failed_)
+                    emit frozenAtStart();
+            });
+        }
         state_.loading = false;
         state_.spinning = false;
         emit changed();
@@ -154,7 +165,7 @@ void MediaSession::onTime() {
     if (firstTime_ < 0)
         firstTime_ = seconds;
     else if (std::abs(seconds - firstTime_) >= kPlayedAdvance)
-        played_ = true;
+        played_ = clockAdvanced_ = true;
     state_.position = seconds;
     emit clockMoved();
 }

@@ -51,6 +51,8 @@ public:
 
     MediaPlayer* player() const { return player_.get(); }
     const State& state() const { return state_; }
+    // Where this start was asked to begin, in seconds.
+    double startAt() const { return startAt_; }
 
     // Transport on this media's player. A seek sets the engine's time in whole
     // milliseconds and the position as given.
@@ -104,6 +106,9 @@ signals:
     void pausedByEngine();
     // The engine's buffer fill, in percent, as it reports it.
     void buffering(int percent);
+    // The video showed, yet kFrozenStart later the clock has not moved from
+    // where it began while playing: the engine is stuck inside this start.
+    void frozenAtStart();
 
 private:
     void connectEvents();
@@ -118,7 +123,7 @@ private:
 
     const LastingState& lasting_;
     Scheduler schedule_;
-    double startAt_;
+    double startAt_; // as given
     bool live_;
     // Declared before the player, so that it is destroyed after it: the
     // engine's threads post here until the player has been released.
@@ -131,6 +136,8 @@ private:
     bool ended_ = false; // end() was called
     // Whether anything was decoded: a video output or a clock that moved.
     bool played_ = false;
+    bool clockAdvanced_ = false; // the clock moved kPlayedAdvance from its first report
+    bool videoShown_ = false;
     bool failed_ = false; // a failure of this start has been reported
     // The engine's time at the last look, how many looks in a row it stood
     // still, and whether that put the busy indicator on.

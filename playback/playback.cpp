@@ -69,7 +69,7 @@ bool Playback::load(const MediaRequest& media) {
         }
     }
     emit qualityMenuChanged(qualityMenu());
-    earlyEnds_ = 0;
+    resetRestarts();
 
     if (!ensureEngine()) {
         updateState();
@@ -146,6 +146,16 @@ void Playback::connectSession(MediaSession* s) {
     connect(s, &MediaSession::closeDue, this, &Playback::closeDue);
     connect(s, &MediaSession::pausedByEngine, this, &Playback::controlsWanted);
     connect(s, &MediaSession::buffering, this, &Playback::buffering);
+    connect(s, &MediaSession::frozenAtStart, this, &Playback::frozenAtStart);
+}
+
+void Playback::frozenAtStart() {
+    if (frozenStarts_ > 0) {
+        fail(text::kErrPlayback());
+        return;
+    }
+    ++frozenStarts_;
+    playURL(url_, session_->startAt());
 }
 
 void Playback::endedEarly(double at) {

@@ -137,6 +137,13 @@ private:
     void retireSession();
     void connectSession(MediaSession* session);
     void endedEarly(double at);
+    void frozenAtStart();
+    // A start asked for (a load, a quality, a play or seek after the end):
+    // the restarts of the last one's troubles are forgotten.
+    void resetRestarts() {
+        earlyEnds_ = 0;
+        frozenStarts_ = 0;
+    }
     void updateState();
     void pushVolume();
     void showRate();
@@ -160,6 +167,8 @@ private:
     // last of them was.
     int earlyEnds_ = 0;
     double earlyEndAt_ = 0;
+    // Starts made again since the last one asked for because they froze.
+    int frozenStarts_ = 0;
     PlaybackState state_;
 };
 

@@ -31,7 +31,7 @@ void Playback::togglePlay() {
     if (state_.ended) {
         // Played to its end: play it again from the start. The player the
         // engine ended is done; a new start also ends the wait for the close.
-        earlyEnds_ = 0;
+        resetRestarts();
         playURL(url_, 0);
         emit controlsWanted();
         emit pauseApplied();
@@ -49,7 +49,7 @@ void Playback::seekTo(std::optional<double> target) {
     x = std::max(x, 0.0);
     if (state_.ended) {
         // After the end a seek plays from there, in a new start.
-        earlyEnds_ = 0;
+        resetRestarts();
         playURL(url_, x);
         return;
     }
@@ -104,7 +104,7 @@ void Playback::chooseQuality(qsizetype index) {
         return;
     currentQuality_ = source.label;
     url_ = source.url;
-    earlyEnds_ = 0;
+    resetRestarts();
     // The new source starts where the old one was.
     playURL(source.url, state_.position);
     emit qualityMenuChanged(qualityMenu());

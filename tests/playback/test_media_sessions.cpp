@@ -28,6 +28,8 @@ private slots:
     void startThatPlaysNothing();
     void eachStartHasItsOwnDeadline();
     void clockThatStandsStillShowsTheBusyIndicator();
+    void frozenStartIsMadeOnceMore_data();
+    void frozenStartIsMadeOnceMore();
 };
 
 void MediaSessionsTest::reseekDiesWithItsMedia() {
@@ -295,6 +297,73 @@ void MediaSessionsTest::clockThatStandsStillShowsTheBusyIndicator() {
     h.send(QByteArray(R"({"command":"pause"})"));
     h.advance(500);
     QVERIFY(!h.playback().state().spinning);
+}
+
+// The engine now and then shows the first picture of a start and then stands
+// still for good, its decoder stuck: the start is made once more at the same
+// place, and a second start that freezes is a failure with the window open.
+void MediaSessionsTest::frozenStartIsMadeOnceMore_data() {
+    QTest::addColumn<QString>("first"); // what the first start does after its picture
+    QTest::addColumn<int>("players");   // players opened 8 s after the picture
+    QTest::newRow("freezes") << "freeze" << 2;
+    QTest::newRow("clock moves") << "play" << 1;
+    QTest::newRow("paused by the parent") << "pause" << 1;
+    QTest::newRow("engine error") << "error" << 1;
+}
+
+void MediaSessionsTest::frozenStartIsMadeOnceMore() {
+    QFETCH(QString, first);
+    QFETCH(int, players);
+    Harness h;
+    h.load({{"url", "http://h/switch"}, {"startTime", 46.6}});
+    auto showPicture = [&] {
+        h.event(EngineEvent::Playing);
+        h.event(EngineEvent::Vout, 1);
+        h.playAt(46, 60); // the key frame before the start time
+    };
+    showPicture();
+    if (first == "play") {
+        h.advance(1000);
+        h.playAt(47);
+    } else if (first == "pause") {
+        h.send(QByteArray(R"({"command":"pause"})"));
+    } else if (first == "error") {
+        h.event(EngineEvent::EncounteredError);
+    }
+    h.clearEvents();
+    h.advance(7999);
+    QCOMPARE(h.engine->players.size(), 1);
+    h.advance(1);
+    QCOMPARE(h.engine->players.size(), players);
+    if (players == 1) {
+        h.advance(60000);
+        QCOMPARE(h.engine->players.size(), 1);
+        return;
+    }
+    // Made again where it was asked to start, with no word to the parent.
+    QCOMPARE(h.player()->url, QStringLiteral("http://h/switch"));
+    QVERIFY(h.player()->options.contains(QStringLiteral(":start-time=46")));
+    QVERIFY(h.engine->players.first()->released);
+    h.advance(1000);
+    QVERIFY(h.player()->calls.contains(QStringLiteral("time 46600")));
+    QVERIFY(h.events("error").isEmpty());
+    QVERIFY(h.events("ended").isEmpty());
+
+    // The second start freezes too: the failure shows, the window stays.
+    showPicture();
+    h.advance(8000);
+    QCOMPARE(h.engine->players.size(), 2);
+    QCOMPARE(h.events("error").size(), 1);
+    QCOMPARE(h.lastEvent("error").value("message").toString(), text::kErrPlayback());
+    QVERIFY(!h.find<QLabel>("errorLabel")->isHidden());
+    QVERIFY(h.events("closed").isEmpty());
+
+    // A new start asked for has its own retry again.
+    h.send(QByteArray(R"({"command":"load","url":"http://h/next"})"));
+    showPicture();
+    h.advance(8000);
+    QCOMPARE(h.engine->players.size(), 4);
+    QCOMPARE(h.player()->url, QStringLiteral("http://h/next"));
 }
 
 VELMO_TEST_MAIN(MediaSessionsTest)
