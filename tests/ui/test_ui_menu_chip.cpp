@@ -78,6 +78,8 @@ private slots:
     void pressWithoutChoicesDoesNothing();
     void pressOpensMenuBelowLeftEdge_data();
     void pressOpensMenuBelowLeftEdge();
+    void menuOrigins_data();
+    void menuOrigins();
     void pressOnChipClosesItsOpenMenu();
     void realClicksOnTheChip();
     void replacingTheMenuFromItsOwnItem();
@@ -206,6 +208,47 @@ void TestMenuChip::pressOpensMenuBelowLeftEdge() {
     QCOMPARE(f.bar.presses, 0);
     menu->close();
     QTestPrivate::qtestMouseButtons = Qt::NoButton; // the release went to the menu
+}
+
+// Where a menu opens for a chip, on screens of 1920 x 1080 at the origin and of
+// 1280 x 1024 to its right.
+void TestMenuChip::menuOrigins_data() {
+    QTest::addColumn<QRect>("chip");
+    QTest::addColumn<QSize>("menu");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("origin");
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect second(1920, 0, 1280, 1024);
+    const QSize menu(200, 300);
+    QTest::newRow("room below") << QRect(100, 100, 60, 28) << menu << screen << QPoint(100, 130);
+    QTest::newRow("exactly fits below")
+        << QRect(100, 100, 60, 28) << QSize(200, 950) << screen << QPoint(100, 130);
+    QTest::newRow("speed chip at the foot: above")
+        << QRect(100, 1040, 60, 28) << menu << screen << QPoint(100, 738);
+    QTest::newRow("taller than either side, more room above: up to the top")
+        << QRect(100, 600, 60, 28) << QSize(200, 700) << screen << QPoint(100, 0);
+    QTest::newRow("taller than either side, more room below: pushed up")
+        << QRect(100, 300, 60, 28) << QSize(200, 900) << screen << QPoint(100, 180);
+    QTest::newRow("taller than the screen: top edge kept")
+        << QRect(100, 300, 60, 28) << QSize(200, 1200) << screen << QPoint(100, 0);
+    QTest::newRow("past the right edge")
+        << QRect(1800, 100, 60, 28) << menu << screen << QPoint(1720, 130);
+    QTest::newRow("wider than the screen")
+        << QRect(100, 100, 60, 28) << QSize(2000, 300) << screen << QPoint(0, 130);
+    QTest::newRow("second screen, at its foot")
+        << QRect(1930, 990, 60, 28) << menu << second << QPoint(1930, 688);
+    QTest::newRow("chip reaching into the second screen from the left")
+        << QRect(1900, 100, 60, 28) << menu << second << QPoint(1920, 130);
+    QTest::newRow("no screen: below the chip")
+        << QRect(100, 1040, 60, 28) << menu << QRect() << QPoint(100, 1070);
+}
+
+void TestMenuChip::menuOrigins() {
+    QFETCH(QRect, chip);
+    QFETCH(QSize, menu);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, origin);
+    QCOMPARE(menuOrigin(chip, menu, screen), origin);
 }
 
 void TestMenuChip::pressOnChipClosesItsOpenMenu() {
